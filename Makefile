@@ -1,0 +1,49 @@
+MAKEFLAGS += --no-print-directory
+# make run: build the optimised editor and start it.
+# make test: build and run every test: unit and behaviour tests, fuzz
+#            targets and end-to-end tests, then the same tests (but the
+#            end-to-end ones) under AddressSanitizer and UBSan.
+BUILD ?= build
+SANITIZE_BUILD ?= build-sanitize
+JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
+CMAKE_FLAGS ?=
+
+.PHONY: all run test deps test-deps build build-sanitize bench fuzz install clean
+
+all: build
+
+deps:
+	@scripts/ensure-deps.sh
+
+test-deps:
+	@scripts/ensure-deps.sh --test
+
+build: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+build-sanitize: deps
+	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQUIRE_SANITIZE=ON -DQUIRE_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+
+run: build
+	@./$(BUILD)/quire
+
+test: test-deps build build-sanitize
+	@scripts/check-source.sh
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS) -LE e2e
+
+bench: build
+	@./$(BUILD)/quire_bench
+
+# libFuzzer builds of the fuzz targets, with clang.
+fuzz:
+	@scripts/fuzz.sh
+
+install: build
+	cmake --install $(BUILD) --prefix $(DESTDIR)$(PREFIX)
+
+clean:
+	rm -rf $(BUILD) $(SANITIZE_BUILD) build-fuzz

@@ -1,0 +1,28 @@
+#!/bin/bash
+# Installs what building and testing quire needs on Debian, when missing:
+# with apt-get when run as root, otherwise it prints the one command to run.
+set -euo pipefail
+
+packages=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libcups2-dev
+          tmux)
+if [[ "${1:-}" == "--test" ]]; then
+    # End-to-end tests in real terminals and against a real print server.
+    packages+=(cups-daemon cups-client cups-bsd xvfb xterm xdotool kitty x11-utils)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+if [[ $(id -u) -eq 0 ]]; then
+    echo "installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+else
+    echo "quire needs these packages; install them with:" >&2
+    echo "  sudo apt-get install ${missing[*]}" >&2
+    exit 1
+fi

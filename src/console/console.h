@@ -1,0 +1,138 @@
+// The character-cell screen, the cursor and the keyboard.
+//
+// Every part paints by writing cells of the one global Screen; nothing reaches
+// a real display while a command runs. The program's key source (the terminal)
+// shows the Screen when readKey() is about to wait; the test key source is a
+// scripted queue. Which one is linked decides where keys come from: the editor
+// never knows.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+inline constexpr int SCREEN_ROWS = 25;
+inline constexpr int SCREEN_COLS = 80;
+
+// PC text attributes: low nibble foreground, bits 4-6 background, bit 7 blink.
+inline constexpr uint8_t ATTR_TEXT = 0x07;       // text window, menu bar, separator
+inline constexpr uint8_t ATTR_TITLE = 0x0F;      // "Editor" on the separator
+inline constexpr uint8_t ATTR_INVERSE = 0x70;    // status line, highlights, marked lines
+inline constexpr uint8_t ATTR_NAME_LINE = 0x0E;  // row 24
+inline constexpr uint8_t ATTR_MENU_BOX = 0x02;
+inline constexpr uint8_t ATTR_LOAD_BOX = 0x1E;
+inline constexpr uint8_t ATTR_WRITE_TO_BOX = 0x0A;
+inline constexpr uint8_t ATTR_DRIVE_BOX = 0x0B;
+inline constexpr uint8_t ATTR_HELP_BOX = 0x2E;
+inline constexpr uint8_t ATTR_ERROR = 0x0C;
+
+// Cursor shapes as start and end scan lines: start > end hides the cursor.
+inline constexpr uint8_t CURSOR_SHOWN_START = 0x0B;
+inline constexpr uint8_t CURSOR_SHOWN_END = 0x0C;
+inline constexpr uint8_t CURSOR_HIDDEN_START = 0x1C;
+inline constexpr uint8_t CURSOR_HIDDEN_END = 0x1B;
+
+struct Cell {
+    uint8_t ch;    // code page 437; 0x00 shows as a blank
+    uint8_t attr;
+};
+
+// The display: cells keep what was last written until overwritten. The cursor
+// position is always inside the grid.
+struct Screen {
+    Cell cells[SCREEN_ROWS][SCREEN_COLS];
+    uint8_t cursorRow;
+    uint8_t cursorColumn;
+    uint8_t cursorStart;  // scan lines of the cursor shape
+    uint8_t cursorEnd;
+};
+
+// Written only through the procedures below; read by the terminal renderer
+// and by tests.
+extern Screen screen;
+
+// A run of code page 437 bytes.
+struct Text {
+    const uint8_t* bytes;
+    size_t length;
+};
+
+template <size_t N>
+constexpr Text textOf(const uint8_t (&a)[N]) { return {a, N}; }
+template <typename Array>
+constexpr Text textOf(const Array& a) { return {a.data(), a.size()}; }
+
+// A rectangle to paint: rows × width characters, row by row, one attribute.
+struct BoxImage {
+    uint8_t width;
+    uint8_t rows;
+    uint8_t attr;
+    const uint8_t* chars;
+};
+
+// Painting never moves the cursor. Cells outside the grid are not written.
+void writeRun(int row, int col, Text text, uint8_t attr);
+void writeChars(int row, int col, Text text);  // keeps each cell's attribute
+void setAttributes(int row, int col, int count, uint8_t attr);
+void clearArea(int top, int left, int bottom, int right, uint8_t attr);
+void paintBox(const BoxImage& box, int row, int col);
+
+void setCursor(int row, int col);
+void hideCursor();
+void showCursor();
+bool cursorVisible();
+
+// Fills the grid with blanks of attribute 0x07, cursor at 0,0 and shown.
+void resetScreen();
+
+// One key press as the PC keyboard delivers it: extended keys have character
+// code 0x00 (or 0xE0 from the grey cursor block) and are told by scan code.
+struct KeyEvent {
+    uint8_t scan;
+    uint8_t ch;
+};
+
+// Shift flags at the time of the key, as the PC keeps them.
+using ShiftState = uint8_t;
+inline constexpr ShiftState SHIFT_RIGHT = 0x01;
+inline constexpr ShiftState SHIFT_LEFT = 0x02;
+inline constexpr ShiftState SHIFT_CTRL = 0x04;
+inline constexpr ShiftState SHIFT_ALT = 0x08;
+inline constexpr ShiftState SHIFT_NUM_LOCK = 0x20;
+inline constexpr ShiftState SHIFT_CAPS_LOCK = 0x40;
+
+// Scan codes the editor dispatches on.
+inline constexpr uint8_t SCAN_ESC = 0x01;
+inline constexpr uint8_t SCAN_BACKSPACE = 0x0E;
+inline constexpr uint8_t SCAN_TAB = 0x0F;
+inline constexpr uint8_t SCAN_ENTER = 0x1C;
+inline constexpr uint8_t SCAN_F1 = 0x3B;
+inline constexpr uint8_t SCAN_F2 = 0x3C;
+inline constexpr uint8_t SCAN_F3 = 0x3D;
+inline constexpr uint8_t SCAN_F10 = 0x44;
+inline constexpr uint8_t SCAN_HOME = 0x47;
+inline constexpr uint8_t SCAN_UP = 0x48;
+inline constexpr uint8_t SCAN_PGUP = 0x49;
+inline constexpr uint8_t SCAN_LEFT = 0x4B;
+inline constexpr uint8_t SCAN_RIGHT = 0x4D;
+inline constexpr uint8_t SCAN_END = 0x4F;
+inline constexpr uint8_t SCAN_DOWN = 0x50;
+inline constexpr uint8_t SCAN_PGDN = 0x51;
+inline constexpr uint8_t SCAN_INS = 0x52;
+inline constexpr uint8_t SCAN_DEL = 0x53;
+inline constexpr uint8_t SCAN_CTRL_PGDN = 0x76;
+inline constexpr uint8_t SCAN_CTRL_PGUP = 0x84;
+
+// Waits for the next key press; no time-out, no look-ahead.
+KeyEvent readKey();
+// The shift flags that came with the key readKey() returned last.
+ShiftState readShiftState();
+// True for a monochrome adapter; on the host there is none.
+bool isMonochrome();
+
+// Leaves the display as the user had it before start-up and shows `text`
+// (code page 437, `length` bytes) where the cursor was; used by the farewell
+// on exit. Further painting is not shown.
+void consoleFarewell(const uint8_t* text, size_t length);
+// Ends the process after consoleFarewell() or any way out; restores the
+// display first if it was not restored yet.
+[[noreturn]] void consoleExit(int status);

@@ -1,0 +1,59 @@
+// Terminal input bytes to PC key events: a pure, table-driven decoder.
+//
+// It knows the legacy VT/xterm sequences, xterm's modifyOtherKeys form
+// (CSI 27 ; mods ; code ~), the kitty keyboard protocol (CSI code ; mods u and
+// its legacy-style forms), the Linux console's function keys, bracketed
+// paste and UTF-8 text, and turns each key into the scan code, character code
+// and shift flags a PC keyboard would give. Replies to the terminal queries
+// the program sends come out as replies, never as keys. Bytes of a sequence
+// that could still grow are held until more bytes come or the caller says
+// the wait is over (an Esc typed alone).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "console/console.h"
+
+enum class DecodedKind : uint8_t {
+    Key,                // key and shift are set
+    KittyFlagsReply,    // CSI ? flags u; value = the flags
+    DeviceAttributes,   // CSI ? … c, the primary device attributes reply
+    OtherReply,         // any other report from the terminal; ignore
+};
+
+struct DecodedEvent {
+    DecodedKind kind;
+    KeyEvent key;
+    ShiftState shift;
+    uint16_t value;
+};
+
+// Settings the program learns about its terminal before decoding.
+struct DecoderSettings {
+    bool eraseIsCtrlH;   // the tty's erase character is ^H: 0x08 is Backspace
+    bool linuxConsole;   // the Linux virtual console's own sequences
+};
+
+struct KeyDecoder {
+    DecoderSettings settings;
+    uint8_t pending[96];   // an unfinished sequence or UTF-8 character
+    uint8_t pendingLength;
+    bool inPaste;          // between the bracketed-paste markers
+    bool discarding;       // swallowing an overlong sequence up to its end
+};
+
+void initDecoder(KeyDecoder& decoder, DecoderSettings settings);
+
+// Called once per decoded event, in order.
+using DecodedSink = void (*)(const DecodedEvent& event, void* context);
+
+// Decodes `count` bytes, continuing whatever was pending.
+void feedDecoder(KeyDecoder& decoder, const uint8_t* bytes, size_t count, DecodedSink sink,
+                 void* context);
+// True when bytes are held that a later byte could still complete, so the
+// caller should wait briefly for more before calling expireDecoder().
+bool decoderWaiting(const KeyDecoder& decoder);
+// No more bytes came in time: a lone Esc becomes the Esc key, and any other
+// held prefix is resolved as the keys it can only be.
+void expireDecoder(KeyDecoder& decoder, DecodedSink sink, void* context);

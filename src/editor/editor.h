@@ -1,0 +1,69 @@
+// The editor's spine: the editing position, start-up, the key loop, the text
+// window, the fixed rows and the ERROR banner, cursor movement and text entry.
+#pragma once
+
+#include <cstdint>
+
+#include "console/console.h"
+
+struct EditorState {
+    uint16_t lineNumber;    // current line, 1 … lineCount
+    uint16_t column;        // cursor column in the line, 1 … 256
+    uint16_t lineCount;     // at least 1
+    uint8_t windowRow;      // window row of the current line, 1 … 21
+    uint8_t screenColumn;   // 1 … 80
+    uint16_t firstColumn;   // line column shown in screen column 0
+    bool insertMode;
+    uint16_t blockBegin;    // first line of the marked block
+    uint16_t blockEnd;      // line after its last line
+};
+
+extern EditorState editor;
+
+inline constexpr int WINDOW_ROWS = 21;
+inline constexpr unsigned MAX_COLUMN = 256;
+
+// The process entry after the console is ready; never returns.
+[[noreturn]] void start();
+// The start-up sequence without the loop (tests and start() use it).
+void startEditor();
+// Reads and dispatches keys forever.
+[[noreturn]] void runMainLoop();
+// One turn of the main loop for a key already read.
+void dispatchKey(KeyEvent key, ShiftState shift);
+
+void refreshText();
+void paintWindow(unsigned top, unsigned first);
+void placeCursor();
+void newDocument();
+
+// Fixed rows and the banner.
+void drawFrame();
+void setModeIndicator(bool on);
+void drawStatus();
+void showError();
+
+// Cursor movement.
+void cursorUp();
+void cursorDown();
+void cursorLeft();
+void cursorRight();
+void cursorHome();
+void cursorEnd();
+void pageUp();
+void pageDown();
+void documentTop();     // Ctrl-PgUp
+void documentBottom();  // Ctrl-PgDn
+
+// Text entry and line editing.
+void typeCharacter(uint8_t ch);  // every non-extended key
+void deleteKey();
+void toggleInsert();
+// Inserts an empty line at the cursor's line; false when the pool is full
+// (the ERROR banner has then been shown and nothing changed).
+bool insertLineAtCursor();
+void joinNextLine();
+
+// Marker rules for a line inserted or removed at line k.
+void markersForInsertedLine(unsigned k);
+void markersForRemovedLine(unsigned k);

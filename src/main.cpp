@@ -1,0 +1,2 @@
+#include "editor/editor.h"
+int main() { start(); }

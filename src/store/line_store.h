@@ -1,0 +1,104 @@
+// The line store: every line of the document lives in a chain of 32-byte
+// blocks taken from one pool, and all line text passes through the one
+// WorkingLine.
+//
+// Lines form a singly linked chain from the top sentinel (line 0) to the
+// bottom sentinel (line lineCount + 1). A line of length L owns exactly
+// (L + 2) / 30 continuation blocks behind its head block. Released blocks go
+// to the tail of a FIFO free list; allocation takes its head, and only when the
+// list is empty does the pool top advance.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Names a block; 0 is none. Other parts only compare handles.
+using BlockHandle = uint16_t;
+
+inline constexpr size_t BLOCK_SIZE = 32;
+inline constexpr unsigned HEAD_TEXT_BYTES = 27;
+inline constexpr unsigned CONTINUATION_TEXT_BYTES = 30;
+inline constexpr unsigned MAX_LINE_LENGTH = 255;
+// Handles are 16 bits and 0 is none, so the pool can never hold more.
+inline constexpr unsigned MAX_POOL_BLOCKS = 65535;
+
+// Head block:         [0..1] next-line link, [2] length, [3..29] text,
+//                     [30..31] continuation link.
+// Continuation block: [0..29] text, [30..31] continuation link.
+// Free block:         [0..1] link to the next free block.
+struct Block {
+    uint8_t bytes[BLOCK_SIZE];
+};
+
+// The one buffer all line text passes through. Two bytes of room after the
+// longest line let writers append CR LF in place.
+struct WorkingLine {
+    uint8_t length;
+    uint8_t text[MAX_LINE_LENGTH + 2];
+};
+
+// The located position: after locateLine(n), `current` is line n and
+// `previous` is line n - 1 (both the top sentinel for n = 0).
+struct LinePosition {
+    BlockHandle current;
+    BlockHandle previous;
+};
+
+extern WorkingLine workingLine;   // any part that edits or shows text
+extern LinePosition linePosition; // set by locateLine; parts may set `current`
+
+// Number of continuation blocks a line of `length` characters owns.
+constexpr unsigned continuationBlocksFor(unsigned length) { return (length + 2) / 30; }
+
+// Resets the store to its start: the two sentinels linked to each other, an
+// empty free list, nothing above them allocated.
+void resetLineStore();
+
+BlockHandle topSentinel();
+BlockHandle bottomSentinel();
+
+// Takes the free list's head, or else advances the pool top. The caller must
+// have checked blocksAvailable(); the block's contents are undefined.
+BlockHandle allocateBlock();
+// Appends the block to the free list's tail.
+void releaseBlock(BlockHandle block);
+
+// How many blocks allocateBlock() can still hand out (free list plus the room
+// above the pool top). Commands ask before they change anything, so that an
+// exhausted pool refuses a command instead of corrupting the document.
+unsigned blocksAvailable();
+// Blocks storeWorkingLine() would take for the WorkingLine into `current`
+// beyond the ones that line already owns (0 when it shrinks or stays).
+unsigned blocksNeededToStore();
+
+// Walks n links from the top sentinel; n is 0 … lineCount + 1.
+void locateLine(unsigned n);
+// Copies line `current` into the WorkingLine.
+void loadWorkingLine();
+// Writes the WorkingLine into line `current`, growing or shrinking its
+// continuation chain to the capacity rule. Needs blocksNeededToStore() free.
+void storeWorkingLine();
+// Links a new empty line after `line` and returns it; takes one block.
+BlockHandle linkEmptyLine(BlockHandle line);
+// Unlinks `current` (never a sentinel) from `previous` and releases its
+// head block, then its continuation chain in order.
+void removeLine();
+// Reduces the document to line 1, emptied, keeping its head block.
+// `current` is line 1, `previous` the top sentinel.
+void clearDocument();
+
+BlockHandle nextLineLink(BlockHandle line);
+void setNextLineLink(BlockHandle line, BlockHandle next);
+
+// Raw access for borrowers of blocks (the Load dialog's entry list).
+uint8_t* blockBytes(BlockHandle block);
+
+// For tests: pretend the pool ends after `limit` blocks (counting the
+// sentinels), so that exhaustion can be reached quickly. 0 restores the
+// real limit.
+void setPoolLimitForTests(unsigned limit);
+
+// For tests and fuzzers: checks every invariant of the store for a document
+// of `lineCount` lines with the given block markers. Returns nullptr when all
+// hold, otherwise a description of the first one broken.
+const char* checkLineStore(unsigned lineCount, unsigned blockBegin, unsigned blockEnd);

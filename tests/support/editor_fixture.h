@@ -1,0 +1,23 @@
+// A fresh editor for each test: clean screen, line store, host services and
+// key script, then the start-up sequence.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "console/dos.h"
+#include "editor/editor.h"
+#include "store/line_store.h"
+#include "tests/support/key_script.h"
+
+class EditorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clearScript();
+        resetScreen();
+        setPoolLimitForTests(0);
+        resetLineStore();
+        resetDosForTests();
+        startEditor();
+    }
+    void TearDown() override { setPoolLimitForTests(0); }
+};

@@ -1,0 +1,57 @@
+// The test key source: a scripted queue of key presses with their shift
+// flags. When the queue runs dry, readKey() throws ScriptEnded out of the
+// editor code back to the test; consoleExit() throws ProcessExited.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+
+struct ScriptedKey {
+    KeyEvent key;
+    ShiftState shift;
+};
+
+struct ScriptEnded {};
+struct ProcessExited {
+    int status;
+};
+
+// A character key (scan code as a PC would give it does not matter to the
+// editor for characters, so it is 0 unless given).
+constexpr ScriptedKey typed(uint8_t ch, uint8_t scan = 0) { return {{scan, ch}, 0}; }
+constexpr ScriptedKey extended(uint8_t scan, ShiftState shift = 0) { return {{scan, 0}, shift}; }
+constexpr ScriptedKey shiftCtrl(uint8_t scan, uint8_t ch = 0) {
+    return {{scan, ch}, static_cast<ShiftState>(SHIFT_CTRL | SHIFT_LEFT)};
+}
+inline constexpr ScriptedKey ENTER_KEY{{SCAN_ENTER, 0x0D}, 0};
+inline constexpr ScriptedKey BACKSPACE_KEY{{SCAN_BACKSPACE, 0x08}, 0};
+inline constexpr ScriptedKey ESC_KEY{{SCAN_ESC, 0x1B}, 0};
+
+// Scan codes of the letter keys, for Shift-Ctrl commands.
+inline constexpr uint8_t SCAN_LETTER_N = 0x31, SCAN_LETTER_Y = 0x15, SCAN_LETTER_B = 0x30,
+                         SCAN_LETTER_K = 0x25, SCAN_LETTER_H = 0x23, SCAN_LETTER_M = 0x32,
+                         SCAN_LETTER_O = 0x18, SCAN_LETTER_D = 0x20, SCAN_LETTER_P = 0x19;
+
+void scriptKeys(std::initializer_list<ScriptedKey> keys);
+void scriptKeys(const std::vector<ScriptedKey>& keys);
+void scriptText(const std::string& text);  // one typed key per byte
+void clearScript();
+size_t scriptRemaining();
+
+// Runs the main loop until the script is used up.
+void runScript();
+// Feeds every scripted key through dispatchKey() without the loop; the same
+// as runScript() for keys that open no dialog.
+void dispatchScript();
+
+// What consoleFarewell() was given last.
+extern std::string farewellText;
+
+// Screen helpers: row text as code page 437 bytes, and one attribute per cell.
+std::string rowText(int row);
+std::string rowText(int row, int col, int count);
+std::vector<uint8_t> rowAttributes(int row);

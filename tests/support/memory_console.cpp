@@ -1,0 +1,65 @@
+#include <deque>
+
+#include "editor/editor.h"
+#include "tests/support/key_script.h"
+
+std::string farewellText;
+
+namespace {
+std::deque<ScriptedKey> script;
+ShiftState lastShift = 0;
+}  // namespace
+
+void scriptKeys(std::initializer_list<ScriptedKey> keys) { script.insert(script.end(), keys); }
+void scriptKeys(const std::vector<ScriptedKey>& keys) { script.insert(script.end(), keys.begin(), keys.end()); }
+void scriptText(const std::string& text) {
+    for (unsigned char c : text) script.push_back(typed(c));
+}
+void clearScript() {
+    script.clear();
+    lastShift = 0;
+}
+size_t scriptRemaining() { return script.size(); }
+
+KeyEvent readKey() {
+    if (script.empty()) throw ScriptEnded{};
+    ScriptedKey k = script.front();
+    script.pop_front();
+    lastShift = k.shift;
+    return k.key;
+}
+
+ShiftState readShiftState() { return lastShift; }
+bool isMonochrome() { return false; }
+
+void consoleFarewell(const uint8_t* text, size_t length) {
+    farewellText.assign(reinterpret_cast<const char*>(text), length);
+}
+
+void consoleExit(int status) { throw ProcessExited{status}; }
+
+void runScript() {
+    try {
+        runMainLoop();
+    } catch (const ScriptEnded&) {
+    }
+}
+
+void dispatchScript() {
+    while (!script.empty()) {
+        KeyEvent k = readKey();
+        dispatchKey(k, readShiftState());
+    }
+}
+
+std::string rowText(int row, int col, int count) {
+    std::string s;
+    for (int c = col; c < col + count && c < SCREEN_COLS; ++c) s.push_back(static_cast<char>(screen.cells[row][c].ch));
+    return s;
+}
+std::string rowText(int row) { return rowText(row, 0, SCREEN_COLS); }
+std::vector<uint8_t> rowAttributes(int row) {
+    std::vector<uint8_t> a;
+    for (int c = 0; c < SCREEN_COLS; ++c) a.push_back(screen.cells[row][c].attr);
+    return a;
+}
