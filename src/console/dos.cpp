@@ -10,13 +10,12 @@ bool findFirst(const char*, uint8_t) { return false; }
 bool findNext() { return false; }
 FileHandle openFile(const char*) { return NO_FILE; }
 FileHandle createFile(const char*) { return NO_FILE; }
+FileHandle createNewFile(const char*) { return NO_FILE; }
 int readFile(FileHandle, uint8_t*, int) { return -1; }
 bool rewindFile(FileHandle) { return false; }
 bool writeFile(FileHandle, const uint8_t*, int) { return false; }
 bool commitFile(FileHandle) { return false; }
 void closeFile(FileHandle) {}
-uint8_t printerStatus() { return PRINTER_IO_ERROR; }
-bool flushPrinter() { return false; }
 void printMessage(const char*) {}
 void terminate() { std::exit(0); }
 void mapDriveForTests(char, const char*) {}

@@ -46,6 +46,9 @@ FileHandle openFile(const char* name);
 // The file is written beside its target and takes the target's place only
 // when commitFile() succeeds; closeFile() without commitFile() abandons it.
 FileHandle createFile(const char* name);
+// Creates a new file for writing in place; fails when the name exists
+// (recovery files never overwrite anything).
+FileHandle createNewFile(const char* name);
 // Bytes read, 0 at the end, -1 on an error.
 int readFile(FileHandle handle, uint8_t* buffer, int count);
 // Rewinds a file opened for reading to its start.

@@ -1,0 +1,4 @@
+// Not built yet: the printer through CUPS.
+#include "console/dos.h"
+uint8_t printerStatus() { return PRINTER_IO_ERROR; }
+bool flushPrinter() { return false; }
