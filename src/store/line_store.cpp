@@ -1,22 +1,298 @@
-// Not built yet: the line store.
+// The block pool, the line chain between its two sentinels, and the
+// WorkingLine.
+//
+// The pool is reserved whole at start so that a block never moves: a pointer
+// from blockBytes() stays valid for the whole run. Handle h names pool[h];
+// pool[0] stands for "none" and is never handed out.
 #include "store/line_store.h"
+
+#include <cstring>
+
 WorkingLine workingLine;
 LinePosition linePosition;
-void resetLineStore() {}
-BlockHandle topSentinel() { return 1; }
-BlockHandle bottomSentinel() { return 2; }
-BlockHandle allocateBlock() { return 0; }
-void releaseBlock(BlockHandle) {}
-unsigned blocksAvailable() { return 0; }
-unsigned blocksNeededToStore() { return 0; }
-void locateLine(unsigned) {}
-void loadWorkingLine() {}
-void storeWorkingLine() {}
-BlockHandle linkEmptyLine(BlockHandle) { return 0; }
-void removeLine() {}
-void clearDocument() {}
-BlockHandle nextLineLink(BlockHandle) { return 0; }
-void setNextLineLink(BlockHandle, BlockHandle) {}
-uint8_t* blockBytes(BlockHandle) { return nullptr; }
-void setPoolLimitForTests(unsigned) {}
-const char* checkLineStore(unsigned, unsigned, unsigned) { return "not built"; }
+
+namespace {
+
+// Offsets inside a block; 16-bit links are stored little-endian.
+constexpr size_t NEXT_LINE_AT = 0;
+constexpr size_t LENGTH_AT = 2;
+constexpr size_t HEAD_TEXT_AT = 3;
+constexpr size_t LINK_AT = 30;  // continuation link, head or continuation block
+constexpr size_t FREE_LINK_AT = 0;
+
+constexpr BlockHandle TOP = 1;
+constexpr BlockHandle BOTTOM = 2;
+constexpr BlockHandle FIRST_ALLOCATABLE = 3;
+
+constexpr uint8_t TOP_TEXT[] = "===== Top of File ======";
+constexpr uint8_t BOTTOM_TEXT[] = "==== Bottom of File ====";
+constexpr unsigned SENTINEL_LENGTH = 24;
+static_assert(sizeof TOP_TEXT == SENTINEL_LENGTH + 1 && sizeof BOTTOM_TEXT == SENTINEL_LENGTH + 1);
+static_assert(HEAD_TEXT_AT + HEAD_TEXT_BYTES == LINK_AT);
+static_assert(CONTINUATION_TEXT_BYTES == LINK_AT);
+
+Block pool[MAX_POOL_BLOCKS + 1];
+// Every handle below poolTop has been handed out at least once.
+unsigned poolTop = FIRST_ALLOCATABLE;
+unsigned poolLimit = MAX_POOL_BLOCKS;  // highest handle the pool may reach
+BlockHandle freeHead = 0;
+BlockHandle freeTail = 0;
+unsigned freeCount = 0;
+
+uint8_t* bytesOf(BlockHandle h) { return pool[h].bytes; }
+
+BlockHandle read16(BlockHandle h, size_t at) {
+    const uint8_t* b = bytesOf(h) + at;
+    return static_cast<BlockHandle>(b[0] | (b[1] << 8));
+}
+
+void write16(BlockHandle h, size_t at, BlockHandle value) {
+    uint8_t* b = bytesOf(h) + at;
+    b[0] = static_cast<uint8_t>(value & 0xFF);
+    b[1] = static_cast<uint8_t>(value >> 8);
+}
+
+unsigned lengthOf(BlockHandle h) { return bytesOf(h)[LENGTH_AT]; }
+BlockHandle continuationOf(BlockHandle h) { return read16(h, LINK_AT); }
+
+void makeSentinel(BlockHandle h, const uint8_t* text, BlockHandle next) {
+    std::memset(bytesOf(h), 0, BLOCK_SIZE);
+    write16(h, NEXT_LINE_AT, next);
+    bytesOf(h)[LENGTH_AT] = SENTINEL_LENGTH;
+    std::memcpy(bytesOf(h) + HEAD_TEXT_AT, text, SENTINEL_LENGTH);
+}
+
+// Releases a continuation chain starting at `first`, in chain order.
+void releaseChain(BlockHandle first) {
+    while (first != 0) {
+        BlockHandle next = continuationOf(first);
+        releaseBlock(first);
+        first = next;
+    }
+}
+
+}  // namespace
+
+void resetLineStore() {
+    makeSentinel(TOP, TOP_TEXT, BOTTOM);
+    makeSentinel(BOTTOM, BOTTOM_TEXT, 0);
+    poolTop = FIRST_ALLOCATABLE;
+    freeHead = freeTail = 0;
+    freeCount = 0;
+    linePosition = {TOP, TOP};
+    workingLine.length = 0;
+}
+
+BlockHandle topSentinel() { return TOP; }
+BlockHandle bottomSentinel() { return BOTTOM; }
+
+BlockHandle allocateBlock() {
+    if (freeHead != 0) {
+        BlockHandle h = freeHead;
+        freeHead = read16(h, FREE_LINK_AT);
+        if (freeHead == 0) freeTail = 0;
+        --freeCount;
+        return h;
+    }
+    // Exhausted: callers check blocksAvailable() first, so this is a fault in
+    // the caller. Handing out "none" keeps every real block intact.
+    if (poolTop > poolLimit) return 0;
+    return static_cast<BlockHandle>(poolTop++);
+}
+
+void releaseBlock(BlockHandle block) {
+    write16(block, FREE_LINK_AT, 0);
+    if (freeHead == 0)
+        freeHead = block;
+    else
+        write16(freeTail, FREE_LINK_AT, block);
+    freeTail = block;
+    ++freeCount;
+}
+
+unsigned blocksAvailable() {
+    unsigned untouched = poolTop > poolLimit ? 0 : poolLimit - poolTop + 1;
+    return freeCount + untouched;
+}
+
+unsigned blocksNeededToStore() {
+    unsigned had = continuationBlocksFor(lengthOf(linePosition.current));
+    unsigned need = continuationBlocksFor(workingLine.length);
+    return need > had ? need - had : 0;
+}
+
+void locateLine(unsigned n) {
+    linePosition.current = linePosition.previous = TOP;
+    for (unsigned i = 0; i < n; ++i) {
+        linePosition.previous = linePosition.current;
+        linePosition.current = read16(linePosition.current, NEXT_LINE_AT);
+    }
+}
+
+void loadWorkingLine() {
+    BlockHandle h = linePosition.current;
+    unsigned length = lengthOf(h);
+    workingLine.length = static_cast<uint8_t>(length);
+    unsigned n = length < HEAD_TEXT_BYTES ? length : HEAD_TEXT_BYTES;
+    std::memcpy(workingLine.text, bytesOf(h) + HEAD_TEXT_AT, n);
+    unsigned done = n;
+    for (BlockHandle c = continuationOf(h); c != 0 && done < length; c = continuationOf(c)) {
+        unsigned part = length - done < CONTINUATION_TEXT_BYTES ? length - done : CONTINUATION_TEXT_BYTES;
+        std::memcpy(workingLine.text + done, bytesOf(c), part);
+        done += part;
+    }
+}
+
+void storeWorkingLine() {
+    BlockHandle head = linePosition.current;
+    unsigned had = continuationBlocksFor(lengthOf(head));
+    unsigned need = continuationBlocksFor(workingLine.length);
+
+    // The last block the line keeps (the head when it keeps no continuation).
+    BlockHandle last = head;
+    for (unsigned i = 0; i < had && i < need; ++i) last = continuationOf(last);
+    if (need < had) {
+        releaseChain(continuationOf(last));
+        write16(last, LINK_AT, 0);
+    }
+    for (unsigned i = had; i < need; ++i) {
+        BlockHandle fresh = allocateBlock();
+        write16(fresh, LINK_AT, 0);
+        write16(last, LINK_AT, fresh);
+        last = fresh;
+    }
+
+    unsigned length = workingLine.length;
+    bytesOf(head)[LENGTH_AT] = static_cast<uint8_t>(length);
+    unsigned n = length < HEAD_TEXT_BYTES ? length : HEAD_TEXT_BYTES;
+    std::memcpy(bytesOf(head) + HEAD_TEXT_AT, workingLine.text, n);
+    unsigned done = n;
+    for (BlockHandle c = continuationOf(head); c != 0; c = continuationOf(c)) {
+        unsigned part = length - done < CONTINUATION_TEXT_BYTES ? length - done : CONTINUATION_TEXT_BYTES;
+        std::memcpy(bytesOf(c), workingLine.text + done, part);
+        done += part;
+    }
+}
+
+BlockHandle linkEmptyLine(BlockHandle line) {
+    BlockHandle fresh = allocateBlock();
+    write16(fresh, NEXT_LINE_AT, read16(line, NEXT_LINE_AT));
+    bytesOf(fresh)[LENGTH_AT] = 0;
+    write16(fresh, LINK_AT, 0);
+    write16(line, NEXT_LINE_AT, fresh);
+    return fresh;
+}
+
+void removeLine() {
+    BlockHandle gone = linePosition.current;
+    write16(linePosition.previous, NEXT_LINE_AT, read16(gone, NEXT_LINE_AT));
+    BlockHandle chain = continuationOf(gone);
+    releaseBlock(gone);
+    releaseChain(chain);
+}
+
+void clearDocument() {
+    BlockHandle first = read16(TOP, NEXT_LINE_AT);
+    releaseChain(continuationOf(first));
+    BlockHandle line = read16(first, NEXT_LINE_AT);
+    while (line != BOTTOM) {
+        BlockHandle next = read16(line, NEXT_LINE_AT);
+        BlockHandle chain = continuationOf(line);
+        releaseBlock(line);
+        releaseChain(chain);
+        line = next;
+    }
+    bytesOf(first)[LENGTH_AT] = 0;
+    write16(first, LINK_AT, 0);
+    write16(first, NEXT_LINE_AT, BOTTOM);
+    linePosition = {first, TOP};
+}
+
+BlockHandle nextLineLink(BlockHandle line) { return read16(line, NEXT_LINE_AT); }
+void setNextLineLink(BlockHandle line, BlockHandle next) { write16(line, NEXT_LINE_AT, next); }
+
+uint8_t* blockBytes(BlockHandle block) { return bytesOf(block); }
+
+void setPoolLimitForTests(unsigned limit) {
+    poolLimit = limit == 0 || limit > MAX_POOL_BLOCKS ? MAX_POOL_BLOCKS : limit;
+}
+
+namespace {
+
+// One mark per handle below poolTop: who owns the block.
+enum : uint8_t { UNSEEN = 0, IN_LINE = 1, IN_FREE_LIST = 2 };
+uint8_t owner[MAX_POOL_BLOCKS + 1];
+
+bool validHandle(BlockHandle h) { return h != 0 && h < poolTop; }
+
+const char* claim(BlockHandle h, uint8_t who) {
+    if (!validHandle(h)) return "a link names a block outside the pool";
+    if (owner[h] != UNSEEN) return owner[h] == who ? "a block is reached twice" : "a block is both in a line and free";
+    owner[h] = who;
+    return nullptr;
+}
+
+const char* checkSentinel(BlockHandle h, const uint8_t* text) {
+    const uint8_t* b = bytesOf(h);
+    if (b[LENGTH_AT] != SENTINEL_LENGTH || std::memcmp(b + HEAD_TEXT_AT, text, SENTINEL_LENGTH) != 0)
+        return "a sentinel's text changed";
+    for (size_t i = HEAD_TEXT_AT + SENTINEL_LENGTH; i < LINK_AT; ++i)
+        if (b[i] != 0) return "a sentinel's spare bytes are not zero";
+    if (continuationOf(h) != 0) return "a sentinel has a continuation block";
+    return nullptr;
+}
+
+// Claims a line's head block and its continuation chain; checks the capacity rule.
+const char* claimLine(BlockHandle head) {
+    if (const char* e = claim(head, IN_LINE)) return e;
+    unsigned blocks = 0;
+    for (BlockHandle c = continuationOf(head); c != 0; c = continuationOf(c)) {
+        if (const char* e = claim(c, IN_LINE)) return e;
+        ++blocks;
+    }
+    if (blocks != continuationBlocksFor(lengthOf(head))) return "a line owns the wrong number of blocks";
+    return nullptr;
+}
+
+const char* checkChain(unsigned lineCount) {
+    BlockHandle line = TOP;
+    for (unsigned n = 1; n <= lineCount; ++n) {
+        line = read16(line, NEXT_LINE_AT);
+        if (line == BOTTOM) return "the chain reaches the bottom sentinel too early";
+        if (const char* e = claimLine(line)) return e;
+    }
+    if (read16(line, NEXT_LINE_AT) != BOTTOM) return "the chain does not reach the bottom sentinel after lineCount lines";
+    if (read16(BOTTOM, NEXT_LINE_AT) != 0) return "the bottom sentinel links onward";
+    return nullptr;
+}
+
+const char* checkFreeList() {
+    unsigned count = 0;
+    BlockHandle last = 0;
+    for (BlockHandle h = freeHead; h != 0; h = read16(h, FREE_LINK_AT)) {
+        if (const char* e = claim(h, IN_FREE_LIST)) return e;
+        last = h;
+        ++count;
+    }
+    if (last != freeTail) return "the free list's tail is not its last block";
+    if (count != freeCount) return "the free list's count is wrong";
+    return nullptr;
+}
+
+}  // namespace
+
+const char* checkLineStore(unsigned lineCount, unsigned blockBegin, unsigned blockEnd) {
+    if (lineCount < 1) return "the document has no line";
+    if (poolTop - 1 > poolLimit) return "the pool grew past its limit";
+    if (const char* e = checkSentinel(TOP, TOP_TEXT)) return e;
+    if (const char* e = checkSentinel(BOTTOM, BOTTOM_TEXT)) return e;
+    std::memset(owner, UNSEEN, poolTop);
+    owner[TOP] = owner[BOTTOM] = IN_LINE;
+    if (const char* e = checkChain(lineCount)) return e;
+    if (const char* e = checkFreeList()) return e;
+    for (unsigned h = FIRST_ALLOCATABLE; h < poolTop; ++h)
+        if (owner[h] == UNSEEN) return "a block is neither in a line nor free";
+    if (blockBegin < 1 || blockBegin > lineCount) return "blockBegin is outside 1 … lineCount";
+    if (blockEnd < 1 || blockEnd > lineCount) return "blockEnd is outside 1 … lineCount";
+    return nullptr;
+}
