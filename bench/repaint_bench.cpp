@@ -1,0 +1,64 @@
+// The repaint that ends nearly every key: the text window, rows 0 and 1 and
+// the status line, for a short document and for one as long as the pool
+// allows (every line in its head block).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "console/console.h"
+#include "editor/editor.h"
+#include "store/line_store.h"
+#include "tests/support/key_script.h"
+
+namespace {
+
+void buildDocument(unsigned lines) {
+    clearScript();  // the scripted key source stands in for the terminal
+    resetScreen();
+    setPoolLimitForTests(0);
+    startEditor();
+    BlockHandle line = nextLineLink(topSentinel());
+    for (unsigned n = 1; n <= lines; ++n) {
+        if (n > 1) line = linkEmptyLine(line);
+        linePosition.current = line;
+        int length = std::snprintf(reinterpret_cast<char*>(workingLine.text), 27, "line %u of the text", n);
+        workingLine.length = static_cast<uint8_t>(length);
+        storeWorkingLine();
+    }
+    editor.lineCount = static_cast<uint16_t>(lines);
+}
+
+// The cursor on the last line, in the window's bottom row: the window's first
+// row is as far from the top of the document as it can be.
+void placeAtEnd(unsigned lines) {
+    editor.lineNumber = static_cast<uint16_t>(lines);
+    editor.windowRow = static_cast<uint8_t>(lines < WINDOW_ROWS ? lines + 1 : WINDOW_ROWS);
+}
+
+void BM_KeyRepaint(benchmark::State& state) {
+    unsigned lines = static_cast<unsigned>(state.range(0));
+    buildDocument(lines);
+    placeAtEnd(lines);
+    for (auto _ : state) {
+        refreshText();
+        drawStatus();
+        // The terminal renderer's flush of the changed cells belongs here
+        // once it exists: it runs when the next readKey() is about to wait.
+        benchmark::DoNotOptimize(screen.cells[22][0]);
+    }
+}
+BENCHMARK(BM_KeyRepaint)->Arg(10)->Arg(65000)->Unit(benchmark::kMicrosecond);
+
+// What a command walks before it can touch the cursor's line.
+void BM_LocateLastLine(benchmark::State& state) {
+    unsigned lines = static_cast<unsigned>(state.range(0));
+    buildDocument(lines);
+    for (auto _ : state) {
+        locateLine(lines);
+        benchmark::DoNotOptimize(linePosition.current);
+    }
+}
+BENCHMARK(BM_LocateLastLine)->Arg(10)->Arg(65000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
