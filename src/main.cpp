@@ -1,2 +1,57 @@
+// The process entry: the few options, the terminal check, then the editor.
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+#include "console/terminal/terminal_program.h"
 #include "editor/editor.h"
-int main() { start(); }
+
+namespace {
+
+constexpr char USAGE[] = "usage: quire [--help | --version | --keys]\n";
+
+constexpr char HELP[] =
+    "usage: quire [--help | --version | --keys]\n"
+    "\n"
+    "A full-screen text editor for the terminal, in the PC text-mode tradition:\n"
+    "80x25 cells, code page 437, F10 menus and Shift-Ctrl block commands.\n"
+    "It starts on an empty document named NONAME.DOC in the current directory.\n"
+    "\n"
+    "  --help     show this text\n"
+    "  --version  show the version\n"
+    "  --keys     show how each key is read (scan code, character code, shift\n"
+    "             flags and the bytes the terminal sent); Esc twice ends\n"
+    "\n"
+    "See quire(1) for the keys.\n";
+
+bool onTerminal() {
+    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return true;
+    std::fprintf(stderr, "quire: standard input and output must be a terminal\n");
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 2) {
+        std::fputs(USAGE, stderr);
+        return 2;
+    }
+    if (argc == 2) {
+        const char* option = argv[1];
+        if (std::strcmp(option, "--help") == 0) {
+            std::fputs(HELP, stdout);
+            return 0;
+        }
+        if (std::strcmp(option, "--version") == 0) {
+            std::puts("quire " QUIRE_VERSION);
+            return 0;
+        }
+        if (std::strcmp(option, "--keys") == 0) return onTerminal() ? runKeyViewer() : 1;
+        std::fprintf(stderr, "quire: unknown option '%s'\n", option);
+        std::fputs(USAGE, stderr);
+        return 2;
+    }
+    if (!onTerminal() || !openTerminal()) return 1;
+    start();
+}

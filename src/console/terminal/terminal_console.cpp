@@ -1,8 +1,215 @@
-// Not built yet: the program's key source and display.
+// The program's key source and display: the terminal session on standard
+// input and output, and the signal handling around it.
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include "console/console.h"
-KeyEvent readKey() { std::exit(0); }
-ShiftState readShiftState() { return 0; }
+#include "console/terminal/recovery_file.h"
+#include "console/terminal/renderer.h"
+#include "console/terminal/terminal_program.h"
+#include "console/terminal/terminal_session.h"
+
+namespace {
+
+ShiftState lastShift = 0;
+bool farewellOpenLine = false;  // the farewell left the cursor mid-line
+
+constexpr int WAKING_SIGNALS[] = {SIGWINCH, SIGTERM, SIGHUP, SIGINT, SIGTSTP, SIGCONT};
+constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT};
+
+void onWakingSignal(int sig) {
+    int savedErrno = errno;
+    // A second termination while the first waits means the editor is not
+    // coming back to read keys: restore now and go.
+    if (sessionSignalArrived(sig)) {
+        restoreSessionFromSignal();
+        signal(sig, SIG_DFL);
+        raise(sig);
+    }
+    errno = savedErrno;
+}
+
+void onCrash(int sig) {
+    restoreSessionFromSignal();
+    signal(sig, SIG_DFL);
+    raise(sig);  // delivered with the default action once the handler returns
+}
+
+alignas(16) char alternateStack[64 * 1024];
+
+void installHandlers() {
+    stack_t ss{};
+    ss.ss_sp = alternateStack;
+    ss.ss_size = sizeof alternateStack;
+    sigaltstack(&ss, nullptr);
+
+    sigset_t waking;
+    sigemptyset(&waking);
+    struct sigaction sa {};
+    sa.sa_handler = onWakingSignal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : WAKING_SIGNALS) {
+        sigaddset(&waking, sig);
+        sigaction(sig, &sa, nullptr);
+    }
+    setSessionSignals(waking);
+
+    struct sigaction crash {};
+    crash.sa_handler = onCrash;
+    crash.sa_flags = SA_ONSTACK | SA_RESETHAND;
+    sigemptyset(&crash.sa_mask);
+    for (int sig : CRASH_SIGNALS) sigaction(sig, &crash, nullptr);
+}
+
+[[noreturn]] void dieBySignal(int sig) {
+    signal(sig, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(sig);
+    _exit(128 + sig);
+}
+
+// The document is written before the terminal is given back, so that
+// nothing typed is lost however the terminal went away.
+[[noreturn]] void endByTermination(int sig) {
+    char name[RECOVERY_NAME_SIZE];
+    RecoveryOutcome outcome = writeRecoveryFile(name);
+    restoreSession();
+    if (outcome == RecoveryOutcome::Written)
+        std::fprintf(stderr, "quire: the document was saved in %s\n", name);
+    else if (outcome == RecoveryOutcome::Failed)
+        std::fprintf(stderr, "quire: the document could not be saved\n");
+    dieBySignal(sig);
+}
+
+void suspend() {
+    restoreSession();
+    signal(SIGTSTP, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(SIGTSTP);
+    // Continued.
+    struct sigaction sa {};
+    sa.sa_handler = onWakingSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTSTP, &sa, nullptr);
+    resumeSession();
+}
+
+SessionWake wait(SessionKey& key) {
+    for (;;) {
+        SessionWake wake = nextSessionKey(key);
+        switch (wake) {
+        case SessionWake::Key: return wake;
+        case SessionWake::Terminate: endByTermination(sessionSignal());
+        case SessionWake::EndOfInput: endByTermination(SIGHUP);
+        case SessionWake::Suspend: suspend(); break;
+        }
+    }
+}
+
+bool openOn(bool alternateScreen) {
+    const char* term = std::getenv("TERM");
+    char probe = 6;
+    bool console = isLinuxConsoleName(term) || ioctl(STDIN_FILENO, TIOCLINUX, &probe) == 0;
+    SessionOptions options{STDIN_FILENO, STDOUT_FILENO, alternateScreen, console,
+                           saysTrueColour(std::getenv("COLORTERM"))};
+    installHandlers();
+    if (!openSession(options)) {
+        std::fprintf(stderr, "quire: cannot set up the terminal: %s\n", std::strerror(errno));
+        return false;
+    }
+    std::atexit(restoreSession);
+    return true;
+}
+
+void writeOut(const std::string& s) {
+    size_t done = 0;
+    while (done < s.size()) {
+        ssize_t n = write(STDOUT_FILENO, s.data() + done, s.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<size_t>(n);
+    }
+}
+
+const char* protocolName(KeyProtocol protocol) {
+    switch (protocol) {
+    case KeyProtocol::Kitty: return "kitty keyboard protocol";
+    case KeyProtocol::ModifyOtherKeys: return "xterm modifyOtherKeys";
+    case KeyProtocol::Legacy: return "Linux console";
+    }
+    return "";
+}
+
+}  // namespace
+
+bool openTerminal() { return openOn(true); }
+
+int runKeyViewer() {
+    if (!openOn(false)) return 1;
+    writeOut(std::string("quire key viewer (") + protocolName(sessionProtocol()) +
+             "): press keys; Esc twice ends.\r\n");
+    bool lastWasEsc = false;
+    for (;;) {
+        SessionKey k{};
+        wait(k);
+        char line[200];
+        int len = std::snprintf(line, sizeof line, "scan %02X char %02X shift %02X bytes", k.key.scan,
+                                k.key.ch, k.shift);
+        std::string text(line, static_cast<size_t>(len));
+        for (unsigned i = 0; i < k.byteCount; ++i) {
+            std::snprintf(line, sizeof line, " %02x", k.bytes[i]);
+            text += line;
+        }
+        writeOut(text + "\r\n");
+        bool esc = k.key.scan == SCAN_ESC;
+        if (esc && lastWasEsc) break;
+        lastWasEsc = esc;
+    }
+    restoreSession();
+    return 0;
+}
+
+KeyEvent readKey() {
+    SessionKey k{};
+    wait(k);
+    lastShift = k.shift;
+    return k.key;
+}
+
+ShiftState readShiftState() { return lastShift; }
+
 bool isMonochrome() { return false; }
-void consoleFarewell(const uint8_t*, size_t) {}
-void consoleExit(int status) { std::exit(status); }
+
+void consoleFarewell(const uint8_t* text, size_t length) {
+    restoreSession();
+    std::string out;
+    for (size_t i = 0; i < length; ++i) {
+        uint8_t c = text[i];
+        // Line ends move the cursor as a message's would; every other byte
+        // shows as its glyph.
+        if (c == 0x0D || c == 0x0A)
+            out += static_cast<char>(c);
+        else
+            out += glyphUtf8(c);
+    }
+    if (length > 0) farewellOpenLine = text[length - 1] != 0x0A;
+    writeOut(out);
+}
+
+void consoleExit(int status) {
+    restoreSession();
+    if (farewellOpenLine) writeOut("\r\n");
+    std::exit(status);
+}

@@ -1,0 +1,63 @@
+#include "console/terminal/terminal_modes.h"
+
+#include <cstring>
+
+void probeEvent(ProtocolProbe& probe, const DecodedEvent& event) {
+    if (probe.finished) return;
+    if (event.kind == DecodedKind::KittyFlagsReply) probe.kittyReplied = true;
+    if (event.kind == DecodedKind::DeviceAttributes) probe.finished = true;
+}
+
+KeyProtocol probeResult(const ProtocolProbe& probe) {
+    return probe.kittyReplied ? KeyProtocol::Kitty : KeyProtocol::ModifyOtherKeys;
+}
+
+std::string enterSequence(const TerminalModes& modes) {
+    std::string s;
+    if (modes.alternateScreen) s += "\x1b[?1049h\x1b[?25l";
+    s += "\x1b[?2004h";
+    return s;
+}
+
+std::string protocolSequence(KeyProtocol protocol) {
+    switch (protocol) {
+    case KeyProtocol::Kitty: return "\x1b[>" + std::to_string(KITTY_FLAGS) + "u";
+    case KeyProtocol::ModifyOtherKeys: return "\x1b[>4;2m";
+    case KeyProtocol::Legacy: return "";
+    }
+    return "";
+}
+
+std::string exitSequence(const TerminalModes& modes) {
+    std::string s;
+    // kitty keeps one flag stack per screen: pop before leaving the
+    // alternate screen. CSI > 4 m puts modifyOtherKeys back to the
+    // terminal's own setting.
+    if (modes.protocol == KeyProtocol::Kitty) s += "\x1b[<u";
+    if (modes.protocol == KeyProtocol::ModifyOtherKeys) s += "\x1b[>4m";
+    s += "\x1b[?2004l";
+    if (modes.alternateScreen) s += "\x1b[0 q\x1b[0m\x1b[?25h\x1b[?1049l";
+    return s;
+}
+
+ShiftState linuxShiftFlags(uint8_t kernelState) {
+    ShiftState flags = 0;
+    if (kernelState & 0x30) {
+        if (kernelState & 0x10) flags |= SHIFT_LEFT;
+        if (kernelState & 0x20) flags |= SHIFT_RIGHT;
+    } else if (kernelState & 0x01) {
+        flags |= SHIFT_LEFT;
+    }
+    if (kernelState & (0x04 | 0x40 | 0x80)) flags |= SHIFT_CTRL;
+    if (kernelState & 0x08) flags |= SHIFT_ALT;
+    return flags;
+}
+
+bool isLinuxConsoleName(const char* term) {
+    return term != nullptr && std::strncmp(term, "linux", 5) == 0;
+}
+
+bool saysTrueColour(const char* colorterm) {
+    return colorterm != nullptr &&
+           (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0);
+}

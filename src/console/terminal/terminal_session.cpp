@@ -1,0 +1,279 @@
+#include "console/terminal/terminal_session.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <poll.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "console/terminal/key_decoder.h"
+#include "console/terminal/renderer.h"
+
+namespace {
+
+// Long enough for the rest of a sequence split across reads, short enough
+// that a lone Esc feels immediate.
+constexpr int ESCAPE_WAIT_MS = 40;
+constexpr size_t QUEUE_SIZE = 1024;
+constexpr size_t READ_CHUNK = 512;  // at most one key per byte: fits the queue
+
+struct Session {
+    SessionOptions options;
+    termios saved;
+    bool open;
+    TerminalModes modes;
+    KeyDecoder decoder;
+    RendererState renderer;
+    int rows, cols;
+    ProtocolProbe probe;
+    SessionKey queue[QUEUE_SIZE];
+    size_t queueHead, queueCount;
+    uint8_t recent[32];  // bytes since the last decoded event
+    size_t recentCount;
+    sigset_t signals;
+    std::string frame;
+};
+
+Session session;
+
+// Written by openSession, read by the signal-safe restore.
+char exitBytes[128];
+size_t exitLength;
+volatile sig_atomic_t restored = 1;
+
+volatile sig_atomic_t terminateSignal = 0;
+volatile sig_atomic_t suspendRequested = 0;
+volatile sig_atomic_t continued = 0;
+volatile sig_atomic_t resized = 0;
+int lastTerminateSignal = 0;
+
+void writeAll(int fd, const char* bytes, size_t length) {
+    while (length > 0) {
+        ssize_t n = write(fd, bytes, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // the terminal is gone: nothing to show it on
+        bytes += n;
+        length -= static_cast<size_t>(n);
+    }
+}
+
+void writeString(const std::string& s) { writeAll(session.options.outFd, s.data(), s.size()); }
+
+void queryWindowSize() {
+    winsize ws{};
+    if (ioctl(session.options.outFd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+        session.rows = ws.ws_row;
+        session.cols = ws.ws_col;
+    } else {
+        session.rows = SCREEN_ROWS;
+        session.cols = SCREEN_COLS;
+    }
+}
+
+void onDecoded(const DecodedEvent& event, void*) {
+    if (event.kind == DecodedKind::Key && session.queueCount < QUEUE_SIZE) {
+        SessionKey& k = session.queue[(session.queueHead + session.queueCount) % QUEUE_SIZE];
+        k.key = event.key;
+        k.shift = event.shift;
+        k.byteCount = static_cast<uint8_t>(session.recentCount);
+        std::memcpy(k.bytes, session.recent, session.recentCount);
+        ++session.queueCount;
+    } else if (event.kind != DecodedKind::Key) {
+        probeEvent(session.probe, event);
+    }
+    session.recentCount = 0;
+}
+
+// Byte by byte, so that each key knows the bytes it came in.
+void feedBytes(const uint8_t* bytes, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        if (session.recentCount < sizeof session.recent) session.recent[session.recentCount++] = bytes[i];
+        feedDecoder(session.decoder, bytes + i, 1, onDecoded, nullptr);
+    }
+}
+
+enum class Input { Bytes, TimedOut, Interrupted, Gone };
+
+// Waits up to `timeoutMs` (-1 for ever) and reads what came. The session's
+// signals are unblocked only inside ppoll, so one arriving after the flags
+// were checked still interrupts the wait.
+Input waitAndRead(int timeoutMs) {
+    sigset_t old;
+    sigprocmask(SIG_BLOCK, &session.signals, &old);
+    if (terminateSignal || suspendRequested || continued || resized) {
+        sigprocmask(SIG_SETMASK, &old, nullptr);
+        return Input::Interrupted;
+    }
+    pollfd pfd{session.options.inFd, POLLIN, 0};
+    timespec ts{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
+    int ready = ppoll(&pfd, 1, timeoutMs < 0 ? nullptr : &ts, &old);
+    int pollErrno = errno;
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    if (ready < 0) return pollErrno == EINTR ? Input::Interrupted : Input::Gone;
+    if (ready == 0) return Input::TimedOut;
+    uint8_t buffer[READ_CHUNK];
+    ssize_t n = read(session.options.inFd, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return Input::Interrupted;
+    if (n <= 0) return Input::Gone;
+    feedBytes(buffer, static_cast<size_t>(n));
+    return Input::Bytes;
+}
+
+long millisecondsSince(const timespec& start) {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L;
+}
+
+// Replies that have not come by the end of the wait are taken as never
+// coming: a terminal that answers nothing must not hang the start.
+KeyProtocol probeTerminal() {
+    session.probe = {};
+    writeAll(session.options.outFd, PROTOCOL_QUERY, sizeof PROTOCOL_QUERY - 1);
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        long left = PROBE_WAIT_MS - millisecondsSince(start);
+        if (session.probe.finished || left <= 0) break;
+        if (waitAndRead(static_cast<int>(left)) == Input::Gone) break;
+    }
+    KeyProtocol result = probeResult(session.probe);
+    session.probe.finished = true;  // late replies are dropped
+    return result;
+}
+
+void setRawMode() {
+    termios raw = session.saved;
+    cfmakeraw(&raw);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(session.options.inFd, TCSADRAIN, &raw);
+}
+
+void rememberExitBytes() {
+    std::string s = exitSequence(session.modes);
+    exitLength = s.size() < sizeof exitBytes ? s.size() : sizeof exitBytes;
+    std::memcpy(exitBytes, s.data(), exitLength);
+}
+
+ShiftState consoleShiftState() {
+    char state = 6;  // TIOCL_GETSHIFTSTATE
+    if (ioctl(session.options.inFd, TIOCLINUX, &state) != 0) return 0;
+    return linuxShiftFlags(static_cast<uint8_t>(state));
+}
+
+void renderScreen() {
+    if (!session.modes.alternateScreen) return;
+    session.frame.clear();
+    renderFrame(session.renderer, screen, session.rows, session.cols, session.frame);
+    if (!session.frame.empty()) writeString(session.frame);
+}
+
+}  // namespace
+
+bool openSession(const SessionOptions& options) {
+    session.options = options;
+    if (tcgetattr(options.inFd, &session.saved) != 0) return false;
+    session.queueHead = session.queueCount = session.recentCount = 0;
+    initDecoder(session.decoder, {session.saved.c_cc[VERASE] == 0x08, options.linuxConsole});
+    initRenderer(session.renderer, options.trueColour);
+    queryWindowSize();
+    session.modes = {options.alternateScreen, KeyProtocol::Legacy};
+    rememberExitBytes();
+    setRawMode();
+    restored = 0;
+    session.open = true;
+    writeString(enterSequence(session.modes));
+    // The console answers no key protocol query and has its own keys.
+    if (!options.linuxConsole) session.modes.protocol = probeTerminal();
+    writeString(protocolSequence(session.modes.protocol));
+    rememberExitBytes();
+    return true;
+}
+
+void setSessionSignals(const sigset_t& signals) { session.signals = signals; }
+
+SessionWake nextSessionKey(SessionKey& key) {
+    for (;;) {
+        if (terminateSignal) {
+            lastTerminateSignal = terminateSignal;
+            terminateSignal = 0;
+            return SessionWake::Terminate;
+        }
+        if (suspendRequested) {
+            suspendRequested = 0;
+            return SessionWake::Suspend;
+        }
+        if (continued) {
+            continued = 0;
+            if (!restored) setRawMode();
+            invalidateRenderer(session.renderer);
+        }
+        if (resized) {
+            resized = 0;
+            queryWindowSize();
+            invalidateRenderer(session.renderer);
+        }
+        if (session.queueCount > 0) {
+            key = session.queue[session.queueHead];
+            session.queueHead = (session.queueHead + 1) % QUEUE_SIZE;
+            --session.queueCount;
+            // The console's bytes carry no modifiers; its keyboard state
+            // does, read as soon as the key is taken.
+            if (session.options.linuxConsole) key.shift |= consoleShiftState();
+            return SessionWake::Key;
+        }
+        renderScreen();
+        bool waiting = decoderWaiting(session.decoder);
+        Input got = waitAndRead(waiting ? ESCAPE_WAIT_MS : -1);
+        if (got == Input::TimedOut && waiting) expireDecoder(session.decoder, onDecoded, nullptr);
+        if (got == Input::Gone) return SessionWake::EndOfInput;
+    }
+}
+
+int sessionSignal() { return lastTerminateSignal; }
+KeyProtocol sessionProtocol() { return session.modes.protocol; }
+
+void restoreSession() {
+    if (restored) return;
+    restored = 1;
+    writeAll(session.options.outFd, exitBytes, exitLength);
+    tcsetattr(session.options.inFd, TCSADRAIN, &session.saved);
+}
+
+void restoreSessionFromSignal() {
+    if (restored) return;
+    restored = 1;
+    size_t done = 0;
+    while (done < exitLength) {
+        ssize_t n = write(session.options.outFd, exitBytes + done, exitLength - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    tcsetattr(session.options.inFd, TCSANOW, &session.saved);
+}
+
+void resumeSession() {
+    if (!session.open || !restored) return;
+    setRawMode();
+    restored = 0;
+    writeString(enterSequence(session.modes));
+    writeString(protocolSequence(session.modes.protocol));
+    invalidateRenderer(session.renderer);
+}
+
+bool sessionSignalArrived(int sig) {
+    switch (sig) {
+    case SIGWINCH: resized = 1; return false;
+    case SIGTSTP: suspendRequested = 1; return false;
+    case SIGCONT: continued = 1; return false;
+    default: break;
+    }
+    bool second = terminateSignal != 0;
+    terminateSignal = sig;
+    return second;
+}

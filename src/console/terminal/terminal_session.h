@@ -1,0 +1,61 @@
+// The program's terminal: raw mode, the screen modes, the key protocol, the
+// frame renderer and the key reader, over a pair of file descriptors.
+//
+// One session at a time. The program opens it on its standard input and
+// output; tests open it on a pseudo-terminal. Signal handlers only record
+// what arrived (sessionSignalArrived, async-signal-safe); the waiting reader
+// wakes and reports it, so that anything more than a flag runs outside the
+// handler.
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+
+#include "console/console.h"
+#include "console/terminal/terminal_modes.h"
+
+struct SessionOptions {
+    int inFd;
+    int outFd;
+    bool alternateScreen;  // and the Screen is rendered before each wait
+    bool linuxConsole;     // TERM or the tty says it is the Linux console
+    bool trueColour;
+};
+
+// A key with the bytes it came in (the first 32 of them).
+struct SessionKey {
+    KeyEvent key;
+    ShiftState shift;
+    uint8_t byteCount;
+    uint8_t bytes[32];
+};
+
+enum class SessionWake : uint8_t {
+    Key,          // a key is in hand
+    Terminate,    // hang-up, termination or interrupt; sessionSignal() says which
+    Suspend,      // a stop was asked for
+    EndOfInput,   // the terminal is gone
+};
+
+// Saves the tty's settings, makes it raw, enters the screen modes and turns
+// on the best key protocol the terminal answers for within PROBE_WAIT_MS.
+// False when the input is not a terminal whose settings can be read.
+bool openSession(const SessionOptions& options);
+// The signals that sessionSignalArrived() is installed for; they are held
+// back only while the reader decides to wait, so none is missed.
+void setSessionSignals(const sigset_t& signals);
+// Shows the Screen (when rendering) and waits for the next key or signal.
+SessionWake nextSessionKey(SessionKey& key);
+int sessionSignal();
+KeyProtocol sessionProtocol();
+
+// Undoes everything openSession() did, in reverse order; idempotent.
+void restoreSession();
+// The same for a signal handler: async-signal-safe writes only.
+void restoreSessionFromSignal();
+// Back after a stop: raw mode, screen modes and key protocol again, and a
+// full repaint.
+void resumeSession();
+// Records a signal for the reader; async-signal-safe. Returns true when a
+// termination signal was already waiting to be handled (a second one).
+bool sessionSignalArrived(int sig);

@@ -1,0 +1,96 @@
+#include "console/terminal/terminal_modes.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+DecodedEvent reply(DecodedKind kind) { return {kind, {0, 0}, 0, 0}; }
+DecodedEvent key(uint8_t scan, uint8_t ch) { return {DecodedKind::Key, {scan, ch}, 0, 0}; }
+
+KeyProtocol probeWith(const std::vector<DecodedEvent>& events, bool* finished = nullptr) {
+    ProtocolProbe probe{};
+    for (const DecodedEvent& e : events) probeEvent(probe, e);
+    if (finished) *finished = probe.finished;
+    return probeResult(probe);
+}
+
+TEST(ProtocolProbe, KittyReplyBeforeAttributesMeansKitty) {
+    bool finished = false;
+    EXPECT_EQ(probeWith({reply(DecodedKind::KittyFlagsReply), reply(DecodedKind::DeviceAttributes)}, &finished),
+              KeyProtocol::Kitty);
+    EXPECT_TRUE(finished);
+}
+
+TEST(ProtocolProbe, AttributesFirstMeanNoKitty) {
+    bool finished = false;
+    // A kitty-style reply after the attributes is not an answer to our query.
+    EXPECT_EQ(probeWith({reply(DecodedKind::DeviceAttributes), reply(DecodedKind::KittyFlagsReply)}, &finished),
+              KeyProtocol::ModifyOtherKeys);
+    EXPECT_TRUE(finished);
+}
+
+TEST(ProtocolProbe, SilenceOrKeysOnlyLeaveItWaitingAndThenModifyOtherKeys) {
+    bool finished = true;
+    EXPECT_EQ(probeWith({}, &finished), KeyProtocol::ModifyOtherKeys);
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(probeWith({key(0x1E, 'a'), reply(DecodedKind::OtherReply)}, &finished), KeyProtocol::ModifyOtherKeys);
+    EXPECT_FALSE(finished) << "keys typed ahead are not an answer";
+    // A kitty reply with the attributes lost still turns kitty on.
+    EXPECT_EQ(probeWith({reply(DecodedKind::KittyFlagsReply)}, &finished), KeyProtocol::Kitty);
+}
+
+TEST(TerminalModes, EnterAndExitAreMirrorImages) {
+    TerminalModes editor{true, KeyProtocol::Kitty};
+    EXPECT_EQ(enterSequence(editor), "\x1b[?1049h\x1b[?25l\x1b[?2004h");
+    EXPECT_EQ(protocolSequence(KeyProtocol::Kitty), "\x1b[>29u");
+    // The kitty stack belongs to the alternate screen: popped before leaving it.
+    EXPECT_EQ(exitSequence(editor), "\x1b[<u\x1b[?2004l\x1b[0 q\x1b[0m\x1b[?25h\x1b[?1049l");
+
+    TerminalModes xterm{true, KeyProtocol::ModifyOtherKeys};
+    EXPECT_EQ(protocolSequence(KeyProtocol::ModifyOtherKeys), "\x1b[>4;2m");
+    EXPECT_EQ(exitSequence(xterm), "\x1b[>4m\x1b[?2004l\x1b[0 q\x1b[0m\x1b[?25h\x1b[?1049l");
+
+    TerminalModes console{true, KeyProtocol::Legacy};
+    EXPECT_EQ(protocolSequence(KeyProtocol::Legacy), "");
+    EXPECT_EQ(exitSequence(console), "\x1b[?2004l\x1b[0 q\x1b[0m\x1b[?25h\x1b[?1049l");
+
+    TerminalModes viewer{false, KeyProtocol::Kitty};
+    EXPECT_EQ(enterSequence(viewer), "\x1b[?2004h");
+    EXPECT_EQ(exitSequence(viewer), "\x1b[<u\x1b[?2004l");
+}
+
+TEST(TerminalModes, LinuxConsoleShiftStateBecomesPcFlags) {
+    struct Case {
+        uint8_t kernel;
+        ShiftState pc;
+    };
+    const Case cases[] = {
+        {0x00, 0},
+        {0x01, SHIFT_LEFT},                   // the default keymap's one Shift
+        {0x11, SHIFT_LEFT},                   // ShiftL
+        {0x21, SHIFT_RIGHT},                  // ShiftR
+        {0x31, SHIFT_LEFT | SHIFT_RIGHT},
+        {0x04, SHIFT_CTRL},
+        {0x44, SHIFT_CTRL},
+        {0x80, SHIFT_CTRL},                   // CtrlR alone
+        {0x05, SHIFT_LEFT | SHIFT_CTRL},      // Shift-Ctrl: the block commands
+        {0x08, SHIFT_ALT},
+        {0x02, 0},                            // AltGr types characters
+    };
+    for (const Case& c : cases) EXPECT_EQ(linuxShiftFlags(c.kernel), c.pc) << std::hex << int(c.kernel);
+}
+
+TEST(TerminalModes, TerminalNamesAndColourSupport) {
+    EXPECT_TRUE(isLinuxConsoleName("linux"));
+    EXPECT_TRUE(isLinuxConsoleName("linux-16color"));
+    EXPECT_FALSE(isLinuxConsoleName("xterm-256color"));
+    EXPECT_FALSE(isLinuxConsoleName(nullptr));
+    EXPECT_TRUE(saysTrueColour("truecolor"));
+    EXPECT_TRUE(saysTrueColour("24bit"));
+    EXPECT_FALSE(saysTrueColour("yes"));
+    EXPECT_FALSE(saysTrueColour(nullptr));
+}
+
+}  // namespace
