@@ -1,22 +1,265 @@
-// Not built yet: host system services.
+// Drives, current directories, the directory search and process exit.
+//
+// C: is the host's root and the only drive of the program; tests may map
+// further letters to directories of their own. Each drive keeps its current
+// directory as host names below its root, so that ".." means the directory
+// the user came from and the process's own working directory is never
+// changed. Every name is resolved through the names the search shows.
 #include "console/dos.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
+
+#include "console/console.h"
+#include "console/dos_host.h"
+
 uint8_t transferArea[128];
-int getCurrentDrive() { return 2; }
-void selectDrive(int) {}
-bool getCurrentDirectory(char out[65]) { out[0] = 0; return true; }
-void changeDirectory(const char*) {}
-bool findFirst(const char*, uint8_t) { return false; }
-bool findNext() { return false; }
-FileHandle openFile(const char*) { return NO_FILE; }
-FileHandle createFile(const char*) { return NO_FILE; }
-FileHandle createNewFile(const char*) { return NO_FILE; }
-int readFile(FileHandle, uint8_t*, int) { return -1; }
-bool rewindFile(FileHandle) { return false; }
-bool writeFile(FileHandle, const uint8_t*, int) { return false; }
-bool commitFile(FileHandle) { return false; }
-void closeFile(FileHandle) {}
-void printMessage(const char*) {}
-void terminate() { std::exit(0); }
-void mapDriveForTests(char, const char*) {}
-void resetDosForTests() {}
+
+namespace dos_host {
+namespace {
+
+inline constexpr int DRIVE_COUNT = 26;
+inline constexpr int DRIVE_C = 2;
+inline constexpr size_t DIRECTORY_TEXT_MAX = 64;
+
+struct Drive {
+    bool present = false;
+    std::string root;  // host path without a trailing '/', empty for "/"
+    std::vector<std::string> current;
+};
+
+struct DriveState {
+    bool ready = false;
+    int currentDrive = DRIVE_C;
+    Drive drives[DRIVE_COUNT];
+};
+
+DriveState driveState;
+
+std::vector<std::string> splitHostPath(const std::string& path) {
+    std::vector<std::string> parts;
+    size_t i = 0;
+    while (i < path.size()) {
+        size_t end = path.find('/', i);
+        if (end == std::string::npos) end = path.size();
+        if (end > i) parts.push_back(path.substr(i, end - i));
+        i = end + 1;
+    }
+    return parts;
+}
+
+void startDrives() {
+    driveState = DriveState{};
+    driveState.ready = true;
+    Drive& c = driveState.drives[DRIVE_C];
+    c.present = true;
+    char buffer[PATH_MAX];
+    if (getcwd(buffer, sizeof buffer)) c.current = splitHostPath(buffer);
+}
+
+DriveState& drives() {
+    if (!driveState.ready) startDrives();
+    return driveState;
+}
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+std::string hostPath(const Place& place, size_t componentCount) {
+    std::string path = drives().drives[place.drive].root;
+    for (size_t i = 0; i < componentCount && i < place.components.size(); ++i) path += "/" + place.components[i];
+    return path.empty() ? "/" : path;
+}
+
+std::string hostPath(const Place& place) { return hostPath(place, place.components.size()); }
+
+bool resolveName(const char* name, Place& out) {
+    DriveState& state = drives();
+    int drive = state.currentDrive;
+    const char* p = name;
+    char letter = asciiUpper(p[0]);
+    if (letter >= 'A' && letter <= 'Z' && p[1] == ':') {
+        drive = letter - 'A';
+        p += 2;
+    }
+    if (!state.drives[drive].present || *p == 0) return false;
+    out.drive = drive;
+    out.components = isSeparator(*p) ? std::vector<std::string>() : state.drives[drive].current;
+    while (*p) {
+        while (isSeparator(*p)) ++p;
+        const char* start = p;
+        while (*p && !isSeparator(*p)) ++p;
+        std::string part(start, p);
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (out.components.empty()) return false;
+            out.components.pop_back();
+            continue;
+        }
+        out.components.push_back(hostNameFor(hostPath(out), part, nullptr));
+    }
+    return true;
+}
+
+namespace {
+
+// The directory text of a place as getCurrentDirectory() gives it; false
+// when it takes more than 64 bytes or a component has no name to show.
+bool directoryText(const Place& place, std::string& out) {
+    out.clear();
+    for (size_t i = 0; i < place.components.size(); ++i) {
+        const std::string& host = place.components[i];
+        std::string shown;
+        std::vector<ListedEntry> entries;
+        if (listDirectory(hostPath(place, i), entries, false)) {
+            auto e = std::find_if(entries.begin(), entries.end(), [&](const ListedEntry& x) { return x.host == host; });
+            if (e != entries.end()) shown = e->shown;
+        }
+        // A directory that cannot be read still lets its own names through.
+        if (shown.empty() && !(shownForm(host, shown) && shown.size() <= SHOWN_NAME_MAX)) return false;
+        if (i > 0) out += '\\';
+        out += shown;
+        if (out.size() > DIRECTORY_TEXT_MAX) return false;
+    }
+    return true;
+}
+
+struct FoundEntry {
+    uint8_t attributes;
+    std::string name;
+};
+
+struct Search {
+    std::vector<FoundEntry> found;
+    size_t next = 0;
+};
+
+Search search;
+
+bool lessByName(const FoundEntry& a, const FoundEntry& b) {
+    size_t n = std::min(a.name.size(), b.name.size());
+    for (size_t i = 0; i < n; ++i) {
+        char x = asciiUpper(a.name[i]), y = asciiUpper(b.name[i]);
+        if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    }
+    if (a.name.size() != b.name.size()) return a.name.size() < b.name.size();
+    return a.name < b.name;
+}
+
+// DOS wildcards: '?' one character, '*' any run; "*.*" matches every name.
+bool matchesPattern(const char* pattern, const char* name) {
+    if (std::strcmp(pattern, "*.*") == 0 || std::strcmp(pattern, "*") == 0) return true;
+    if (*pattern == 0) return *name == 0;
+    if (*pattern == '*') return matchesPattern(pattern + 1, name) || (*name && matchesPattern(pattern, name + 1));
+    if (*name == 0) return false;
+    bool same = *pattern == '?' || asciiUpper(*pattern) == asciiUpper(*name);
+    return same && matchesPattern(pattern + 1, name + 1);
+}
+
+// Plain and read-only entries always match; hidden, system and directory
+// entries only when the mask holds their bits.
+bool matchesMask(uint8_t entryAttributes, uint8_t mask) {
+    uint8_t special = entryAttributes & (FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY);
+    return (special & ~mask) == 0;
+}
+
+bool deliverNext() {
+    if (search.next >= search.found.size()) return false;
+    const FoundEntry& e = search.found[search.next++];
+    transferArea[TRANSFER_ATTRIBUTE] = e.attributes;
+    std::memset(transferArea + TRANSFER_NAME, 0, SHOWN_NAME_MAX + 1);
+    std::memcpy(transferArea + TRANSFER_NAME, e.name.data(), std::min(e.name.size(), SHOWN_NAME_MAX));
+    return true;
+}
+
+}  // namespace
+}  // namespace dos_host
+
+using namespace dos_host;
+
+int getCurrentDrive() { return drives().currentDrive; }
+
+void selectDrive(int drive) {
+    if (drive >= 0 && drive < DRIVE_COUNT && drives().drives[drive].present) drives().currentDrive = drive;
+}
+
+bool getCurrentDirectory(char out[65]) {
+    out[0] = 0;
+    Place place{drives().currentDrive, drives().drives[drives().currentDrive].current};
+    std::string text;
+    if (!directoryText(place, text)) return false;
+    std::memcpy(out, text.c_str(), text.size() + 1);
+    return true;
+}
+
+void changeDirectory(const char* name) {
+    Place place;
+    if (!resolveName(name, place)) return;
+    struct stat st {};
+    if (stat(hostPath(place).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+    // A directory the editor could not name is one it does not enter.
+    std::string text;
+    if (!directoryText(place, text)) return;
+    drives().drives[place.drive].current = place.components;
+}
+
+bool findFirst(const char* pattern, uint8_t attributes) {
+    search = Search{};
+    const Drive& drive = drives().drives[drives().currentDrive];
+    Place place{drives().currentDrive, drive.current};
+    std::vector<ListedEntry> entries;
+    if (!listDirectory(hostPath(place), entries, true)) return false;
+    for (const ListedEntry& e : entries) {
+        uint8_t a = e.directory ? FILE_DIRECTORY : 0;
+        if (e.host[0] == '.') a |= FILE_HIDDEN;
+        if (e.readOnly) a |= FILE_READ_ONLY;
+        if (matchesMask(a, attributes) && matchesPattern(pattern, e.shown.c_str())) search.found.push_back({a, e.shown});
+    }
+    std::sort(search.found.begin(), search.found.end(), lessByName);
+    if (!place.components.empty() && (attributes & FILE_DIRECTORY)) {
+        for (const char* dots : {"..", "."})
+            if (matchesPattern(pattern, dots)) search.found.insert(search.found.begin(), {FILE_DIRECTORY, dots});
+    }
+    return deliverNext();
+}
+
+bool findNext() { return deliverNext(); }
+
+void printMessage(const char* text) {
+    const char* end = std::strchr(text, '$');
+    size_t length = end ? static_cast<size_t>(end - text) : std::strlen(text);
+    consoleFarewell(reinterpret_cast<const uint8_t*>(text), length);
+}
+
+void terminate() { consoleExit(0); }
+
+void mapDriveForTests(char letter, const char* dir) {
+    char upper = asciiUpper(letter);
+    if (upper < 'D' || upper > 'Z') return;
+    DriveState& state = drives();
+    int drive = upper - 'A';
+    state.drives[drive] = Drive{};
+    if (!dir) {
+        if (state.currentDrive == drive) state.currentDrive = DRIVE_C;
+        return;
+    }
+    char real[PATH_MAX];
+    std::string root = realpath(dir, real) ? real : dir;
+    while (!root.empty() && root.back() == '/') root.pop_back();
+    state.drives[drive].present = true;
+    state.drives[drive].root = root;
+}
+
+void resetDosForTests() {
+    startDrives();
+    forgetNames();
+    search = Search{};
+}

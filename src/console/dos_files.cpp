@@ -1,0 +1,270 @@
+// Files: reading, and saving that replaces its target only when complete.
+//
+// A created file is written to a temporary file beside its target and takes
+// the target's place by rename() in commitFile(), so that a failed save leaves
+// the old file whole. Writes are gathered into large pieces; a failure shows
+// at the latest in commitFile().
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "console/dos.h"
+#include "console/dos_host.h"
+#include "console/printer.h"
+
+namespace {
+
+enum class FileKind {
+    Reading,
+    Replacing,  // written to `temp`, renamed over `target` on commit
+    InPlace,    // kept in memory, written over `target` on commit
+    Fresh,      // created exclusively, written where it is
+};
+
+struct HostFile {
+    bool used = false;
+    FileKind kind = FileKind::Reading;
+    int fd = -1;
+    std::string target;
+    std::string temp;
+    std::vector<uint8_t> pending;
+    bool failed = false;
+    bool committed = false;
+};
+
+// Handles below 5 are the standard devices (4 is the printer).
+inline constexpr FileHandle FIRST_HANDLE = 5;
+inline constexpr size_t FLUSH_SIZE = 64 * 1024;
+inline constexpr int MAX_LINK_HOPS = 40;
+
+std::vector<HostFile> files;
+
+HostFile* fileOf(FileHandle handle) {
+    if (handle < FIRST_HANDLE) return nullptr;
+    auto index = static_cast<size_t>(handle - FIRST_HANDLE);
+    if (index >= files.size() || !files[index].used) return nullptr;
+    return &files[index];
+}
+
+FileHandle addFile(HostFile file) {
+    file.used = true;
+    size_t index = 0;
+    while (index < files.size() && files[index].used) ++index;
+    if (index == files.size()) files.emplace_back();
+    files[index] = std::move(file);
+    return FIRST_HANDLE + static_cast<FileHandle>(index);
+}
+
+bool writeAll(int fd, const uint8_t* bytes, size_t count, off_t offset, bool positioned) {
+    while (count > 0) {
+        ssize_t n = positioned ? pwrite(fd, bytes, count, offset) : write(fd, bytes, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        count -= static_cast<size_t>(n);
+        offset += n;
+    }
+    return true;
+}
+
+bool flushPending(HostFile& file) {
+    if (!file.failed && !file.pending.empty())
+        file.failed = !writeAll(file.fd, file.pending.data(), file.pending.size(), 0, false);
+    file.pending.clear();
+    return !file.failed;
+}
+
+std::string parentOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+// Follows symbolic links from `path` to where they end, which need not exist
+// yet: saving through a link writes the file it points to.
+bool followLinks(std::string& path, bool& exists, struct stat& st) {
+    for (int hop = 0; hop < MAX_LINK_HOPS; ++hop) {
+        if (lstat(path.c_str(), &st) != 0) {
+            exists = false;
+            return errno == ENOENT;
+        }
+        exists = true;
+        if (!S_ISLNK(st.st_mode)) return true;
+        std::vector<char> link(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+        ssize_t n = readlink(path.c_str(), link.data(), link.size());
+        if (n <= 0 || static_cast<size_t>(n) >= link.size()) return false;
+        std::string to(link.data(), static_cast<size_t>(n));
+        while (to.size() > 1 && to.back() == '/') to.pop_back();
+        path = to[0] == '/' ? to : parentOf(path) + "/" + to;
+    }
+    return false;
+}
+
+bool hostFileName(const char* name, std::string& path) {
+    dos_host::Place place;
+    if (!dos_host::resolveName(name, place) || place.components.empty()) return false;
+    path = dos_host::hostPath(place);
+    return true;
+}
+
+void syncDirectory(const std::string& dir) {
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+// Gives the new file the target's permission bits, and its owner and group
+// as far as the process may; a new target gets what a plain create would.
+bool keepAttributes(int fd, const std::string& target) {
+    struct stat st {};
+    if (stat(target.c_str(), &st) == 0) {
+        if (fchown(fd, st.st_uid, st.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+            // Not ours to give away: the file stays the process's own.
+        }
+        return fchmod(fd, st.st_mode & 07777) == 0;
+    }
+    mode_t mask = umask(0);
+    umask(mask);
+    return fchmod(fd, 0666 & ~mask) == 0;
+}
+
+bool commitReplacement(HostFile& file) {
+    bool ok = flushPending(file) && keepAttributes(file.fd, file.target) && fsync(file.fd) == 0;
+    ok = close(file.fd) == 0 && ok;
+    file.fd = -1;
+    ok = ok && rename(file.temp.c_str(), file.target.c_str()) == 0;
+    if (!ok) unlink(file.temp.c_str());
+    file.temp.clear();
+    if (ok) syncDirectory(parentOf(file.target));
+    return ok;
+}
+
+// The last resort where no new file may be made beside the target. The
+// target keeps its old bytes until every new byte has its place on disk.
+bool commitInPlace(HostFile& file) {
+    if (file.failed) return false;
+    int fd = open(file.target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    auto size = static_cast<off_t>(file.pending.size());
+    if (ok && size > st.st_size) {
+        int r = posix_fallocate(fd, st.st_size, size - st.st_size);
+        ok = r == 0 || r == EOPNOTSUPP || r == EINVAL;
+    }
+    ok = ok && writeAll(fd, file.pending.data(), file.pending.size(), 0, true);
+    ok = ok && ftruncate(fd, size) == 0 && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    file.pending.clear();
+    return ok;
+}
+
+}  // namespace
+
+FileHandle openFile(const char* name) {
+    std::string path;
+    if (!hostFileName(name, path)) return NO_FILE;
+    // Non-blocking, so that a FIFO cannot hold the editor up before it is refused.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return NO_FILE;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
+        close(fd);
+        return NO_FILE;
+    }
+    HostFile file;
+    file.kind = FileKind::Reading;
+    file.fd = fd;
+    return addFile(std::move(file));
+}
+
+FileHandle createFile(const char* name) {
+    std::string target;
+    if (!hostFileName(name, target)) return NO_FILE;
+    bool exists = false;
+    struct stat st {};
+    if (!followLinks(target, exists, st)) return NO_FILE;
+    if (exists && (!S_ISREG(st.st_mode) || faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0))
+        return NO_FILE;
+    std::string temp = parentOf(target) + "/.quire-XXXXXX";
+    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0 && !exists) return NO_FILE;
+    HostFile file;
+    file.kind = fd >= 0 ? FileKind::Replacing : FileKind::InPlace;
+    file.fd = fd;
+    file.target = target;
+    if (fd >= 0) file.temp = temp;
+    return addFile(std::move(file));
+}
+
+FileHandle createNewFile(const char* name) {
+    std::string path;
+    if (!hostFileName(name, path)) return NO_FILE;
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return NO_FILE;
+    HostFile file;
+    file.kind = FileKind::Fresh;
+    file.fd = fd;
+    file.target = path;
+    return addFile(std::move(file));
+}
+
+int readFile(FileHandle handle, uint8_t* buffer, int count) {
+    HostFile* file = fileOf(handle);
+    if (!file || file->kind != FileKind::Reading || count < 0) return -1;
+    int total = 0;
+    while (total < count) {
+        ssize_t n = read(file->fd, buffer + total, static_cast<size_t>(count - total));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return total > 0 ? total : -1;
+        if (n == 0) break;
+        total += static_cast<int>(n);
+    }
+    return total;
+}
+
+bool rewindFile(FileHandle handle) {
+    HostFile* file = fileOf(handle);
+    return file && file->kind == FileKind::Reading && lseek(file->fd, 0, SEEK_SET) == 0;
+}
+
+bool writeFile(FileHandle handle, const uint8_t* bytes, int count) {
+    if (handle == PRINTER_HANDLE) return printerWrite(bytes, count);
+    HostFile* file = fileOf(handle);
+    if (!file || file->kind == FileKind::Reading || file->committed || file->failed || count < 0) return false;
+    file->pending.insert(file->pending.end(), bytes, bytes + count);
+    if (file->kind != FileKind::InPlace && file->pending.size() >= FLUSH_SIZE) return flushPending(*file);
+    return true;
+}
+
+bool commitFile(FileHandle handle) {
+    HostFile* file = fileOf(handle);
+    if (!file || file->kind == FileKind::Reading || file->committed || file->failed) return false;
+    bool ok = false;
+    switch (file->kind) {
+        case FileKind::Replacing: ok = commitReplacement(*file); break;
+        case FileKind::InPlace: ok = commitInPlace(*file); break;
+        case FileKind::Fresh: ok = flushPending(*file) && fsync(file->fd) == 0; break;
+        case FileKind::Reading: break;
+    }
+    file->committed = ok;
+    file->failed = !ok;
+    return ok;
+}
+
+void closeFile(FileHandle handle) {
+    HostFile* file = fileOf(handle);
+    if (!file) return;
+    // A recovery file keeps what was written even without a commit.
+    if (file->kind == FileKind::Fresh && !file->committed) flushPending(*file);
+    if (file->fd >= 0) close(file->fd);
+    if (!file->temp.empty()) unlink(file->temp.c_str());
+    *file = HostFile{};
+}

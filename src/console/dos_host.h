@@ -1,0 +1,64 @@
+// What the host services share among themselves: how the editor's names
+// (code page 437 bytes, at most 12 to an entry) map to host entries, and how a
+// name with drive and directories becomes a host path. Not for other parts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dos_host {
+
+// ---- Names of host entries (dos_names.cpp) ----
+
+inline constexpr size_t SHOWN_NAME_MAX = 12;
+
+// A listable entry of a host directory: a regular file or a directory, a
+// symbolic link counting as what it points to.
+struct ListedEntry {
+    std::string host;   // the name on the host
+    std::string shown;  // code page 437, 1..12 bytes, unique in its directory
+    bool directory;
+    bool readOnly;      // a file the process may not write (only with attributes)
+};
+
+// Every listable entry of the host directory `dirPath`, in the host's name
+// order. Shown names are given out once and kept for the whole run: an entry
+// keeps its own name when that can be shown, otherwise it gets an alias.
+// False when the directory cannot be read.
+bool listDirectory(const std::string& dirPath, std::vector<ListedEntry>& out, bool withAttributes);
+
+// The host entry that the shown name `shown` stands for in the directory
+// `dirPath`: an entry shown under that name (an alias also matches without
+// regard to ASCII case), otherwise the name itself in UTF-8, which may name
+// nothing yet. `canonical` receives the name the entry is shown under, or
+// stays empty when no listable entry answers to it.
+std::string hostNameFor(const std::string& dirPath, const std::string& shown, std::string* canonical);
+
+// The code page 437 form of a host name, false when some character has none
+// or could not stand in a name the editor passes back (separators, ':').
+// The length is not checked.
+bool shownForm(const std::string& host, std::string& out);
+
+// Forgets every name given out.
+void forgetNames();
+
+// ---- Drives and names with directories (dos.cpp) ----
+
+// A place on a drive: host names below the drive's root.
+struct Place {
+    int drive = -1;
+    std::vector<std::string> components;
+};
+
+// The host path of a place: the drive's root joined with its components.
+std::string hostPath(const Place& place);
+std::string hostPath(const Place& place, size_t componentCount);
+
+// Resolves a name as the editor passes it: code page 437 bytes, '\' or '/'
+// between components, an optional drive prefix, absolute or relative to that
+// drive's current directory, "." and ".." as usual. False for an unknown
+// drive, ".." above the root, or an empty name.
+bool resolveName(const char* name, Place& out);
+
+}  // namespace dos_host

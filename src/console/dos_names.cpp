@@ -1,0 +1,247 @@
+// Shown names of host entries.
+//
+// The editor carries names of at most 12 code page 437 bytes. A host entry
+// whose name fits keeps it; any other one gets an alias such as LONGNA~1.TXT.
+// Whatever an entry was shown as once, it is shown as for the rest of the run,
+// and no two entries of a directory are ever shown alike, so a listed name
+// always leads back to the very entry it was listed for. Directories are told
+// apart by device and inode, not by path, so that every path to a directory
+// sees the same names.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "console/cp437.h"
+#include "console/dos_host.h"
+
+namespace dos_host {
+namespace {
+
+struct DirectoryNames {
+    std::map<std::string, std::string> shownByHost;
+    std::map<std::string, std::string> hostByShown;
+    std::map<std::string, std::string> hostByAliasUpper;  // aliases are ASCII upper case
+};
+
+using DirectoryKey = std::pair<dev_t, ino_t>;
+std::map<DirectoryKey, DirectoryNames> namesByDirectory;
+
+// Decodes one UTF-8 sequence at s[i]; -1 for a malformed one (i then moves one byte).
+long decodeUtf8(const std::string& s, size_t& i) {
+    auto lead = static_cast<unsigned char>(s[i++]);
+    if (lead < 0x80) return lead;
+    int extra = (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
+    if (extra < 0 || i + static_cast<size_t>(extra) > s.size()) return -1;
+    long cp = lead & (0x3F >> extra);
+    for (int k = 0; k < extra; ++k) {
+        auto c = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+        if ((c & 0xC0) != 0x80) return -1;
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    static constexpr long SMALLEST[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < SMALLEST[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
+    i += static_cast<size_t>(extra);
+    return cp;
+}
+
+char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string upperAscii(std::string s) {
+    for (char& c : s) c = asciiUpper(c);
+    return s;
+}
+
+// Up to `max` alias characters for a part of a host name: letters and digits
+// in upper case, the punctuation short names allow, '_' for anything else;
+// blanks and dots are left out.
+std::string aliasChars(const std::string& part, size_t max) {
+    static constexpr std::string_view KEPT = "!#$%&'()-@^_`{}";
+    std::string out;
+    for (size_t i = 0; i < part.size() && out.size() < max;) {
+        long cp = decodeUtf8(part, i);
+        if (cp == ' ' || cp == '.') continue;
+        bool alnum = (cp >= '0' && cp <= '9') || (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z');
+        if (alnum) {
+            out.push_back(asciiUpper(static_cast<char>(cp)));
+        } else if (cp > 0 && cp < 0x80 && KEPT.find(static_cast<char>(cp)) != std::string_view::npos) {
+            out.push_back(static_cast<char>(cp));
+        } else {
+            out.push_back('_');
+        }
+    }
+    return out;
+}
+
+// The first alias for `host` whose upper-case form is not in `taken`.
+std::string makeAlias(const std::string& host, const std::set<std::string>& taken) {
+    size_t start = host.find_first_not_of('.');
+    std::string name = start == std::string::npos ? std::string() : host.substr(start);
+    size_t dot = name.rfind('.');
+    std::string base = aliasChars(dot == std::string::npos ? name : name.substr(0, dot), 8);
+    std::string extension = dot == std::string::npos ? std::string() : aliasChars(name.substr(dot + 1), 3);
+    if (base.empty()) base.push_back('_');
+    for (unsigned number = 1;; ++number) {
+        std::string tail(1, '~');
+        tail.append(std::to_string(number));
+        std::string alias = base.substr(0, 8 - std::min<size_t>(tail.size(), 8));
+        alias.append(tail);
+        if (!extension.empty()) alias.append(1, '.').append(extension);
+        if (!taken.count(alias)) return alias;
+    }
+}
+
+struct HostEntry {
+    std::string name;
+    bool listable;
+    bool directory;
+    bool readOnly;
+};
+
+bool readHostEntries(const std::string& dirPath, DirectoryKey& key, std::vector<HostEntry>& out,
+                     bool withAttributes) {
+    int dirFd = open(dirPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return false;
+    struct stat dirStat {};
+    DIR* dir = fstat(dirFd, &dirStat) == 0 ? fdopendir(dirFd) : nullptr;
+    if (!dir) {
+        close(dirFd);
+        return false;
+    }
+    key = {dirStat.st_dev, dirStat.st_ino};
+    while (const dirent* d = readdir(dir)) {
+        std::string name = d->d_name;
+        if (name == "." || name == "..") continue;
+        HostEntry e{name, d->d_type == DT_REG || d->d_type == DT_DIR, d->d_type == DT_DIR, false};
+        if (d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            bool known = fstatat(dirFd, d->d_name, &st, 0) == 0;
+            e.listable = known && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
+            e.directory = known && S_ISDIR(st.st_mode);
+        }
+        if (withAttributes && e.listable && !e.directory)
+            e.readOnly = faccessat(dirFd, d->d_name, W_OK, AT_EACCESS) != 0;
+        out.push_back(std::move(e));
+    }
+    closedir(dir);
+    std::sort(out.begin(), out.end(), [](const HostEntry& a, const HostEntry& b) { return a.name < b.name; });
+    return true;
+}
+
+void claim(DirectoryNames& names, const std::string& host, const std::string& shown, bool alias) {
+    names.shownByHost[host] = shown;
+    names.hostByShown[shown] = host;
+    if (alias) names.hostByAliasUpper[shown] = host;
+}
+
+// Gives every listable entry its shown name: the one it had, else its own
+// where that is free, else a new alias.
+void nameEntries(DirectoryNames& names, const std::vector<HostEntry>& entries) {
+    std::vector<const HostEntry*> needAlias;
+    for (const HostEntry& e : entries) {
+        if (!e.listable || names.shownByHost.count(e.name)) continue;
+        std::string own;
+        if (shownForm(e.name, own) && own.size() <= SHOWN_NAME_MAX && !names.hostByShown.count(own))
+            claim(names, e.name, own, false);
+        else
+            needAlias.push_back(&e);
+    }
+    if (needAlias.empty()) return;
+    std::set<std::string> taken;
+    for (const auto& [shown, host] : names.hostByShown) taken.insert(upperAscii(shown));
+    for (const HostEntry& e : entries) {
+        std::string own;
+        if (shownForm(e.name, own)) taken.insert(upperAscii(own));
+    }
+    for (const HostEntry* e : needAlias) {
+        std::string alias = makeAlias(e->name, taken);
+        taken.insert(alias);
+        claim(names, e->name, alias, true);
+    }
+}
+
+DirectoryNames* namesOf(const std::string& dirPath, std::vector<HostEntry>& entries, bool withAttributes) {
+    DirectoryKey key{};
+    if (!readHostEntries(dirPath, key, entries, withAttributes)) return nullptr;
+    DirectoryNames& names = namesByDirectory[key];
+    nameEntries(names, entries);
+    return &names;
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+// A shown name in UTF-8: ASCII as it is, the rest as the PC glyphs.
+std::string utf8Of(const std::string& shown) {
+    std::string out;
+    for (unsigned char b : shown) appendUtf8(out, b < 0x80 ? char32_t{b} : CP437_TO_UNICODE[b]);
+    return out;
+}
+
+}  // namespace
+
+bool shownForm(const std::string& host, std::string& out) {
+    out.clear();
+    for (size_t i = 0; i < host.size();) {
+        long cp = decodeUtf8(host, i);
+        if (cp <= 0 || cp == '\\' || cp == '/' || cp == ':') return false;
+        int b = unicodeToCp437(static_cast<char32_t>(cp));
+        if (b <= 0) return false;
+        out.push_back(static_cast<char>(b));
+    }
+    return !out.empty();
+}
+
+bool listDirectory(const std::string& dirPath, std::vector<ListedEntry>& out, bool withAttributes) {
+    std::vector<HostEntry> entries;
+    DirectoryNames* names = namesOf(dirPath, entries, withAttributes);
+    if (!names) return false;
+    for (const HostEntry& e : entries)
+        if (e.listable) out.push_back({e.name, names->shownByHost[e.name], e.directory, e.readOnly});
+    return true;
+}
+
+std::string hostNameFor(const std::string& dirPath, const std::string& shown, std::string* canonical) {
+    if (canonical) canonical->clear();
+    std::vector<HostEntry> entries;
+    DirectoryNames* names = namesOf(dirPath, entries, false);
+    if (names) {
+        const std::string* host = nullptr;
+        auto exact = names->hostByShown.find(shown);
+        if (exact != names->hostByShown.end()) {
+            host = &exact->second;
+        } else {
+            auto alias = names->hostByAliasUpper.find(upperAscii(shown));
+            if (alias != names->hostByAliasUpper.end()) host = &alias->second;
+        }
+        if (host) {
+            if (canonical) *canonical = names->shownByHost[*host];
+            return *host;
+        }
+    }
+    std::string host = utf8Of(shown);
+    if (names && canonical) {
+        auto known = names->shownByHost.find(host);
+        if (known != names->shownByHost.end()) *canonical = known->second;
+    }
+    return host;
+}
+
+void forgetNames() { namesByDirectory.clear(); }
+
+}  // namespace dos_host

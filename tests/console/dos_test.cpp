@@ -1,0 +1,496 @@
+// Host services against real temporary directories: drives and current
+// directories, the directory search and its names, reading and saving.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console/dos.h"
+#include "tests/support/key_script.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int DRIVE_C = 2, DRIVE_D = 3, DRIVE_E = 4;
+
+void writeHostFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+std::string readHostFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> hostNames(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string currentDirectory() {
+    char out[65];
+    std::memset(out, 'x', sizeof out);
+    if (!getCurrentDirectory(out)) {
+        EXPECT_EQ(out[0], 0) << "a refused directory must not leave a partial path";
+        return "<refused>";
+    }
+    return out;
+}
+
+struct Found {
+    uint8_t attributes;
+    std::string name;
+    bool operator==(const Found&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Found& f) {
+    return os << "{0x" << std::hex << int(f.attributes) << std::dec << ", \"" << f.name << "\"}";
+}
+
+std::vector<Found> search(uint8_t mask) {
+    std::vector<Found> found;
+    for (bool ok = findFirst("*.*", mask); ok; ok = findNext()) {
+        const char* name = reinterpret_cast<const char*>(transferArea + TRANSFER_NAME);
+        EXPECT_EQ(transferArea[TRANSFER_NAME + 12], 0);
+        found.push_back({transferArea[TRANSFER_ATTRIBUTE], name});
+    }
+    return found;
+}
+
+std::string readAll(FileHandle handle) {
+    std::string s;
+    uint8_t buffer[2048];
+    int n;
+    while ((n = readFile(handle, buffer, sizeof buffer)) > 0) s.append(reinterpret_cast<char*>(buffer), n);
+    EXPECT_EQ(n, 0);
+    return s;
+}
+
+// The contents of a file opened through the editor's name, or "<no file>".
+std::string openAndRead(const std::string& name) {
+    FileHandle h = openFile(name.c_str());
+    if (h == NO_FILE) return "<no file>";
+    std::string s = readAll(h);
+    closeFile(h);
+    return s;
+}
+
+bool save(const std::string& name, const std::string& bytes) {
+    FileHandle h = createFile(name.c_str());
+    if (h == NO_FILE) return false;
+    bool ok = writeFile(h, reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
+    ok = commitFile(h) && ok;
+    closeFile(h);
+    return ok;
+}
+
+bool writesDespitePermissions(const fs::path& path) { return access(path.c_str(), W_OK) == 0; }
+
+// Drive D: is a fresh temporary directory and the current drive.
+class DosTest : public ::testing::Test {
+protected:
+    fs::path root;
+
+    void SetUp() override {
+        char pattern[] = "/tmp/quire-dos-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+        resetDosForTests();
+        mapDriveForTests('D', root.c_str());
+        selectDrive(DRIVE_D);
+        ASSERT_EQ(getCurrentDrive(), DRIVE_D);
+    }
+    void TearDown() override {
+        resetDosForTests();
+        for (const auto& e : fs::recursive_directory_iterator(root))
+            if (e.is_directory() && !e.is_symlink()) fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add);
+        fs::permissions(root, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(root);
+    }
+};
+
+TEST_F(DosTest, StartsOnDriveCInTheWorkingDirectory) {
+    resetDosForTests();
+    EXPECT_EQ(getCurrentDrive(), DRIVE_C);
+    char cwd[PATH_MAX];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    std::string expected = cwd + 1;
+    for (char& c : expected)
+        if (c == '/') c = '\\';
+    if (expected.size() > 64) GTEST_SKIP() << "working directory too long to compare";
+    EXPECT_EQ(currentDirectory(), expected);
+}
+
+TEST_F(DosTest, InvalidDrivesLeaveTheCurrentDriveAlone) {
+    for (int drive : {0, 1, DRIVE_E, 25, 26, 158, -1}) {
+        selectDrive(drive);
+        EXPECT_EQ(getCurrentDrive(), DRIVE_D) << drive;
+    }
+    selectDrive(DRIVE_C);
+    EXPECT_EQ(getCurrentDrive(), DRIVE_C);
+    mapDriveForTests('D', nullptr);
+    selectDrive(DRIVE_D);
+    EXPECT_EQ(getCurrentDrive(), DRIVE_C);
+}
+
+TEST_F(DosTest, EachDriveKeepsItsOwnCurrentDirectory) {
+    fs::create_directories(root / "one" / "two");
+    fs::path other = root / "other";
+    fs::create_directories(other / "deep");
+    mapDriveForTests('E', other.c_str());
+
+    EXPECT_EQ(currentDirectory(), "");
+    changeDirectory("one\\two");
+    EXPECT_EQ(currentDirectory(), "one\\two");
+    changeDirectory("E:deep");  // another drive's directory, not the current drive
+    EXPECT_EQ(getCurrentDrive(), DRIVE_D);
+    EXPECT_EQ(currentDirectory(), "one\\two");
+    selectDrive(DRIVE_E);
+    EXPECT_EQ(currentDirectory(), "deep");
+    selectDrive(DRIVE_C);
+    selectDrive(DRIVE_D);
+    EXPECT_EQ(currentDirectory(), "one\\two");
+
+    resetDosForTests();
+    mapDriveForTests('D', root.c_str());
+    selectDrive(DRIVE_D);
+    EXPECT_EQ(currentDirectory(), "");
+}
+
+TEST_F(DosTest, ChangeDirectoryAcceptsEveryFormOfName) {
+    fs::create_directories(root / "a" / "b");
+    writeHostFile(root / "a" / "file", "x");
+    struct Case {
+        const char* name;
+        const char* then;
+    };
+    static constexpr Case CASES[] = {
+        {"a", "a"},         {"b", "a\\b"},          {"..", "a"},        {".", "a"},
+        {"\\", ""},         {"/a/b", "a\\b"},       {"\\a", "a"},       {"D:b", "a\\b"},
+        {"d:\\", ""},       {"a/./b/../b", "a\\b"}, {"..\\..", ""},     {"..", ""},
+        {"missing", ""},    {"a\\file", ""},        {"A:\\", ""},       {"", ""},
+        {"a\\b\\", "a\\b"}, {"..\\..\\..", "a\\b"},
+    };
+    for (const Case& c : CASES) {
+        changeDirectory(c.name);
+        EXPECT_EQ(currentDirectory(), c.then) << "after \"" << c.name << "\"";
+    }
+}
+
+TEST_F(DosTest, CurrentDirectoryIsRefusedRatherThanCutShort) {
+    // Five 12-character levels make exactly 64 bytes; a sixth cannot be said.
+    fs::path deep = root;
+    std::string expected;
+    for (int level = 0; level < 6; ++level) {
+        std::string name = "level" + std::to_string(level) + "abcdef";
+        deep /= name;
+        if (level < 5) expected += (level ? "\\" : "") + name;
+    }
+    fs::create_directories(deep);
+    changeDirectory(expected.c_str());
+    EXPECT_EQ(currentDirectory(), expected);
+    EXPECT_EQ(expected.size(), 64u);
+    changeDirectory("level5abcdef");
+    EXPECT_EQ(currentDirectory(), expected) << "a directory that cannot be named is not entered";
+
+    // Started in such a directory, the editor is told it cannot be said.
+    char saved[PATH_MAX];
+    ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+    ASSERT_EQ(chdir(deep.c_str()), 0);
+    resetDosForTests();
+    std::string result = currentDirectory();
+    ASSERT_EQ(chdir(saved), 0);
+    EXPECT_EQ(result, "<refused>");
+}
+
+TEST_F(DosTest, LongDirectoryNamesAreNamedByTheirAliases) {
+    fs::create_directories(root / "A directory with a long name" / "Another long one");
+    changeDirectory("A directory with a long name/Another long one");
+    EXPECT_EQ(currentDirectory(), "ADIREC~1\\ANOTHE~1");
+    changeDirectory("..");
+    changeDirectory("anothe~1");
+    EXPECT_EQ(currentDirectory(), "ADIREC~1\\ANOTHE~1");
+}
+
+TEST_F(DosTest, SearchListsDotsFirstThenNamesWithTheirAttributes) {
+    fs::create_directories(root / "sub" / "inner");
+    fs::create_directories(root / ".config");
+    writeHostFile(root / "b.txt", "b");
+    writeHostFile(root / "A.TXT", "a");
+    writeHostFile(root / ".profile", "p");
+    writeHostFile(root / "sub" / "z", "z");
+
+    EXPECT_EQ(search(0x07), (std::vector<Found>{{0x02, ".profile"}, {0x00, "A.TXT"}, {0x00, "b.txt"}}));
+    EXPECT_EQ(search(0x1F), (std::vector<Found>{{0x12, ".config"}, {0x02, ".profile"}, {0x00, "A.TXT"},
+                                                {0x00, "b.txt"}, {0x10, "sub"}}));
+    EXPECT_EQ(search(0x10), (std::vector<Found>{{0x00, "A.TXT"}, {0x00, "b.txt"}, {0x10, "sub"}}));
+    changeDirectory("sub");
+    EXPECT_EQ(search(0x1F), (std::vector<Found>{{0x10, "."}, {0x10, ".."}, {0x10, "inner"}, {0x00, "z"}}));
+    EXPECT_EQ(search(0x07), (std::vector<Found>{{0x00, "z"}}));
+    EXPECT_FALSE(findNext()) << "a finished search stays finished";
+
+    changeDirectory("inner");
+    EXPECT_EQ(search(0x07), std::vector<Found>{});
+    EXPECT_EQ(search(0x1F), (std::vector<Found>{{0x10, "."}, {0x10, ".."}}));
+}
+
+TEST_F(DosTest, FilesTheUserCannotWriteAreReadOnly) {
+    writeHostFile(root / "locked.txt", "l");
+    writeHostFile(root / "open.txt", "o");
+    fs::permissions(root / "locked.txt", fs::perms::owner_read | fs::perms::group_read);
+    if (writesDespitePermissions(root / "locked.txt")) GTEST_SKIP() << "permissions do not bind this user";
+    EXPECT_EQ(search(0x07), (std::vector<Found>{{0x01, "locked.txt"}, {0x00, "open.txt"}}));
+    EXPECT_FALSE(save("locked.txt", "new")) << "a read-only file is not replaced";
+    EXPECT_EQ(readHostFile(root / "locked.txt"), "l");
+    EXPECT_EQ(openAndRead("locked.txt"), "l");
+}
+
+TEST_F(DosTest, FifosAreNeitherListedNorOpened) {
+    ASSERT_EQ(mkfifo((root / "pipe").c_str(), 0666), 0);
+    writeHostFile(root / "plain", "p");
+    ASSERT_EQ(symlink("pipe", (root / "to-pipe").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", (root / "dangling").c_str()), 0);
+    EXPECT_EQ(search(0x1F), (std::vector<Found>{{0x00, "plain"}}));
+    EXPECT_EQ(openFile("pipe"), NO_FILE);  // would block forever if opened for reading normally
+    EXPECT_EQ(openFile("to-pipe"), NO_FILE);
+    EXPECT_EQ(createFile("pipe"), NO_FILE);
+    EXPECT_TRUE(fs::is_fifo(root / "pipe"));
+}
+
+TEST_F(DosTest, NamesThatCannotBeShownGetStableAliases) {
+    writeHostFile(root / "A long name.text", "long");
+    writeHostFile(root / "ALONGN~1.TEX", "squatter");  // an alias must not take a real name
+    writeHostFile(root / "na\xC3\xAFve\xE2\x98\x83.txt", "snowman");  // U+2603 has no PC glyph
+    writeHostFile(root / "caf\xC3\xA9.txt", "cafe");                   // shown as code page 437
+    writeHostFile(root / "back\\slash", "backslash");
+    writeHostFile(root / "twelve12.txt", "twelve");
+
+    std::vector<Found> expected{{0x00, "ALONGN~1.TEX"}, {0x00, "ALONGN~2.TEX"}, {0x00, "BACK_S~1"},
+                                {0x00, "caf\x82.txt"},  {0x00, "NA_VE_~1.TXT"}, {0x00, "twelve12.txt"}};
+    EXPECT_EQ(search(0x07), expected);
+
+    EXPECT_EQ(openAndRead("ALONGN~1.TEX"), "squatter");
+    EXPECT_EQ(openAndRead("ALONGN~2.TEX"), "long");
+    EXPECT_EQ(openAndRead("alongn~2.tex"), "long");
+    EXPECT_EQ(openAndRead("NA_VE_~1.TXT"), "snowman");
+    EXPECT_EQ(openAndRead("caf\x82.txt"), "cafe");
+    EXPECT_EQ(openAndRead("BACK_S~1"), "backslash");
+    EXPECT_EQ(openAndRead("A long name.text"), "long");
+
+    // Saving through an alias writes the very same host file.
+    std::vector<std::string> before = hostNames(root);
+    EXPECT_TRUE(save("ALONGN~2.TEX", "saved"));
+    EXPECT_TRUE(save("D:\\NA_VE_~1.TXT", "saved too"));
+    EXPECT_TRUE(save("caf\x82.txt", "saved three"));
+    EXPECT_EQ(hostNames(root), before);
+    EXPECT_EQ(readHostFile(root / "A long name.text"), "saved");
+    EXPECT_EQ(readHostFile(root / "na\xC3\xAFve\xE2\x98\x83.txt"), "saved too");
+    EXPECT_EQ(readHostFile(root / "caf\xC3\xA9.txt"), "saved three");
+
+    // Aliases stay with their entries while others come and go.
+    writeHostFile(root / "A long name.other", "newcomer");
+    fs::remove(root / "ALONGN~1.TEX");
+    std::vector<Found> later = search(0x07);
+    ASSERT_GE(later.size(), 2u);
+    EXPECT_EQ(later[0], (Found{0x00, "ALONGN~1.OTH"}));
+    EXPECT_EQ(later[1], (Found{0x00, "ALONGN~2.TEX"})) << "a freed alias is not handed to another entry";
+    EXPECT_EQ(openAndRead("ALONGN~2.TEX"), "saved");
+}
+
+TEST_F(DosTest, NamesTakeEitherSeparatorAndAnyDrive) {
+    fs::create_directories(root / "sub");
+    writeHostFile(root / "sub" / "f.txt", "found");
+    fs::path other = root / "sub";
+    mapDriveForTests('E', other.c_str());
+    changeDirectory("sub");
+    std::string hostAbsolute = "C:" + root.string() + "/sub\\f.txt";
+    for (std::string name : {"f.txt", ".\\f.txt", "D:f.txt", "d:\\sub\\f.txt", "D:/sub/f.txt", "/sub/f.txt",
+                             "\\sub\\..\\sub\\.\\f.txt", "..\\sub\\f.txt", "E:f.txt", "e:\\f.txt", hostAbsolute.c_str()})
+        EXPECT_EQ(openAndRead(name), "found") << name;
+    for (std::string name : {"A:f.txt", "F:f.txt", "E:..\\sub\\f.txt", "\\..\\f.txt", "", "D:", "sub\\f.txt"})
+        EXPECT_EQ(openAndRead(name), "<no file>") << name;
+}
+
+TEST_F(DosTest, ReadsInPiecesAndRewinds) {
+    std::string bytes;
+    for (int i = 0; i < 5000; ++i) bytes.push_back(static_cast<char>(i * 7));
+    writeHostFile(root / "data.bin", bytes);
+    FileHandle h = openFile("data.bin");
+    ASSERT_NE(h, NO_FILE);
+    ASSERT_NE(h, PRINTER_HANDLE);
+    uint8_t buffer[2048];
+    EXPECT_EQ(readFile(h, buffer, 2048), 2048);
+    EXPECT_EQ(readFile(h, buffer, 2048), 2048);
+    EXPECT_EQ(readFile(h, buffer, 2048), 904);
+    EXPECT_EQ(std::memcmp(buffer, bytes.data() + 4096, 904), 0);
+    EXPECT_EQ(readFile(h, buffer, 2048), 0);
+    EXPECT_TRUE(rewindFile(h));
+    EXPECT_EQ(readAll(h), bytes);
+    EXPECT_FALSE(writeFile(h, buffer, 1)) << "a file opened for reading is not written";
+    closeFile(h);
+    EXPECT_EQ(readFile(h, buffer, 2048), -1) << "a closed handle reads nothing";
+}
+
+TEST_F(DosTest, SaveReplacesTheTargetOnlyOnCommitAndKeepsItsMode) {
+    writeHostFile(root / "keep.txt", "old contents");
+    fs::permissions(root / "keep.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    FileHandle h = createFile("keep.txt");
+    ASSERT_NE(h, NO_FILE);
+    std::string text(300000, 'n');
+    EXPECT_TRUE(writeFile(h, reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size())));
+    EXPECT_EQ(readHostFile(root / "keep.txt"), "old contents") << "the target is untouched until the commit";
+    EXPECT_TRUE(commitFile(h));
+    closeFile(h);
+    EXPECT_EQ(readHostFile(root / "keep.txt"), text);
+    EXPECT_EQ(fs::status(root / "keep.txt").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(hostNames(root), std::vector<std::string>{"keep.txt"});
+
+    // A new file gets the mode a plain create would give it.
+    mode_t mask = umask(022);
+    EXPECT_TRUE(save("fresh.txt", "fresh"));
+    umask(mask);
+    EXPECT_EQ(readHostFile(root / "fresh.txt"), "fresh");
+    EXPECT_EQ(fs::status(root / "fresh.txt").permissions() & fs::perms::all, static_cast<fs::perms>(0644));
+}
+
+TEST_F(DosTest, AbandonedSaveLeavesTheOriginalAndNoTemporaryFile) {
+    writeHostFile(root / "doc.txt", "original");
+    FileHandle h = createFile("doc.txt");
+    ASSERT_NE(h, NO_FILE);
+    const uint8_t bytes[] = "replacement";
+    EXPECT_TRUE(writeFile(h, bytes, sizeof bytes - 1));
+    closeFile(h);
+    EXPECT_EQ(readHostFile(root / "doc.txt"), "original");
+    EXPECT_EQ(hostNames(root), std::vector<std::string>{"doc.txt"});
+
+    h = createFile("new.txt");
+    ASSERT_NE(h, NO_FILE);
+    closeFile(h);
+    EXPECT_EQ(hostNames(root), std::vector<std::string>{"doc.txt"}) << "an abandoned new file never appears";
+}
+
+TEST_F(DosTest, SavingThroughASymlinkReplacesWhatItPointsTo) {
+    fs::create_directories(root / "real");
+    writeHostFile(root / "real" / "target.txt", "old");
+    ASSERT_EQ(symlink("real/target.txt", (root / "link.txt").c_str()), 0);
+    ASSERT_EQ(symlink("link.txt", (root / "link2.txt").c_str()), 0);
+    ASSERT_EQ(symlink("real/later.txt", (root / "ahead.txt").c_str()), 0);
+
+    EXPECT_EQ(openAndRead("link2.txt"), "old");
+    EXPECT_TRUE(save("link2.txt", "through two links"));
+    EXPECT_TRUE(fs::is_symlink(root / "link.txt"));
+    EXPECT_TRUE(fs::is_symlink(root / "link2.txt"));
+    EXPECT_EQ(fs::read_symlink(root / "link.txt"), "real/target.txt");
+    EXPECT_EQ(readHostFile(root / "real" / "target.txt"), "through two links");
+
+    EXPECT_TRUE(save("ahead.txt", "made where the link points"));
+    EXPECT_TRUE(fs::is_symlink(root / "ahead.txt"));
+    EXPECT_EQ(readHostFile(root / "real" / "later.txt"), "made where the link points");
+    EXPECT_EQ(hostNames(root / "real"), (std::vector<std::string>{"later.txt", "target.txt"}));
+}
+
+TEST_F(DosTest, FailedWritesLeaveTheOriginal) {
+    writeHostFile(root / "big.txt", "original");
+    auto previous = signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 100000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+
+    FileHandle h = createFile("big.txt");
+    bool allWritten = h != NO_FILE;
+    std::vector<uint8_t> piece(1000, 'x');
+    for (int i = 0; i < 1000 && allWritten; ++i) allWritten = writeFile(h, piece.data(), 1000);
+    bool committed = h != NO_FILE && commitFile(h);
+    closeFile(h);
+
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previous);
+    ASSERT_NE(h, NO_FILE);
+    EXPECT_FALSE(allWritten && committed);
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(readHostFile(root / "big.txt"), "original");
+    EXPECT_EQ(hostNames(root), std::vector<std::string>{"big.txt"});
+}
+
+TEST_F(DosTest, MissingDirectoriesAndDirectoriesAreNoFiles) {
+    fs::create_directories(root / "dir");
+    for (const char* name : {"nowhere\\x.txt", "dir", "dir\\", "D:\\", ".", ".."}) {
+        EXPECT_EQ(openFile(name), NO_FILE) << name;
+        EXPECT_EQ(createFile(name), NO_FILE) << name;
+        EXPECT_EQ(createNewFile(name), NO_FILE) << name;
+    }
+    EXPECT_TRUE(fs::is_directory(root / "dir"));
+    EXPECT_EQ(hostNames(root), std::vector<std::string>{"dir"});
+}
+
+TEST_F(DosTest, NewFilesNeverOverwrite) {
+    writeHostFile(root / "there.save", "precious");
+    ASSERT_EQ(symlink("elsewhere", (root / "link.save").c_str()), 0);
+    EXPECT_EQ(createNewFile("there.save"), NO_FILE);
+    EXPECT_EQ(createNewFile("link.save"), NO_FILE);
+    EXPECT_EQ(readHostFile(root / "there.save"), "precious");
+    EXPECT_FALSE(fs::exists(root / "elsewhere"));
+
+    const uint8_t bytes[] = "recovered";
+    FileHandle h = createNewFile("doc.save");
+    ASSERT_NE(h, NO_FILE);
+    EXPECT_TRUE(writeFile(h, bytes, 9));
+    EXPECT_TRUE(commitFile(h));
+    closeFile(h);
+    EXPECT_EQ(readHostFile(root / "doc.save"), "recovered");
+
+    h = createNewFile("other.save");
+    ASSERT_NE(h, NO_FILE);
+    EXPECT_TRUE(writeFile(h, bytes, 9));
+    closeFile(h);
+    EXPECT_EQ(readHostFile(root / "other.save"), "recovered") << "written in place, kept without a commit";
+}
+
+TEST_F(DosTest, SavingInPlaceWhereTheDirectoryTakesNoNewFile) {
+    fs::create_directories(root / "shut");
+    writeHostFile(root / "shut" / "doc.txt", "a longer original text");
+    fs::permissions(root / "shut", fs::perms::owner_read | fs::perms::owner_exec);
+    if (writesDespitePermissions(root / "shut")) GTEST_SKIP() << "permissions do not bind this user";
+    EXPECT_TRUE(save("shut\\doc.txt", "short"));
+    EXPECT_EQ(readHostFile(root / "shut" / "doc.txt"), "short");
+    EXPECT_FALSE(save("shut\\new.txt", "x"));
+    EXPECT_EQ(hostNames(root / "shut"), std::vector<std::string>{"doc.txt"});
+
+    FileHandle h = createFile("shut\\doc.txt");
+    ASSERT_NE(h, NO_FILE);
+    EXPECT_TRUE(writeFile(h, reinterpret_cast<const uint8_t*>("abandoned"), 9));
+    closeFile(h);
+    EXPECT_EQ(readHostFile(root / "shut" / "doc.txt"), "short");
+}
+
+TEST_F(DosTest, FarewellAndExit) {
+    printMessage("Thanks for Using this Editor !!! $ not shown");
+    EXPECT_EQ(farewellText, "Thanks for Using this Editor !!! ");
+    try {
+        terminate();
+        FAIL() << "terminate() returned";
+    } catch (const ProcessExited& e) {
+        EXPECT_EQ(e.status, 0);
+    }
+}
+
+}  // namespace
