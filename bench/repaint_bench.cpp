@@ -50,15 +50,32 @@ void BM_KeyRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_KeyRepaint)->Arg(10)->Arg(65000)->Unit(benchmark::kMicrosecond);
 
-// What a command walks before it can touch the cursor's line.
-void BM_LocateLastLine(benchmark::State& state) {
+// What one key locates: the cursor's line, then the window's first row.
+void BM_LocateCursorAndWindow(benchmark::State& state) {
     unsigned lines = static_cast<unsigned>(state.range(0));
     buildDocument(lines);
+    unsigned top = lines > 20 ? lines - 20 : 1;
     for (auto _ : state) {
+        locateLine(lines);
+        benchmark::DoNotOptimize(linePosition.current);
+        locateLine(top);
+        benchmark::DoNotOptimize(linePosition.current);
+    }
+}
+BENCHMARK(BM_LocateCursorAndWindow)->Arg(10)->Arg(65000)->Unit(benchmark::kMicrosecond);
+
+// The worst case: a line inserted or removed near the top forgets the
+// remembered positions below it, so the next locate walks the whole chain.
+void BM_LocateLastLineAfterEditAtTop(benchmark::State& state) {
+    unsigned lines = static_cast<unsigned>(state.range(0));
+    buildDocument(lines);
+    BlockHandle first = nextLineLink(topSentinel());
+    for (auto _ : state) {
+        setNextLineLink(first, nextLineLink(first));
         locateLine(lines);
         benchmark::DoNotOptimize(linePosition.current);
     }
 }
-BENCHMARK(BM_LocateLastLine)->Arg(10)->Arg(65000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LocateLastLineAfterEditAtTop)->Arg(10)->Arg(65000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -71,6 +71,48 @@ void releaseChain(BlockHandle first) {
     }
 }
 
+// Remembered line positions, so that locating a line near the last one
+// located does not walk the whole chain from the top. Every SPACING-th line
+// is remembered as it is walked past, and so is the last line located. A
+// change to the next-line link of line k keeps what is remembered of lines
+// 0 … k and forgets the rest; a link changed on a line whose number is not
+// known forgets everything. The results are those of walking from the top.
+constexpr unsigned SPACING = 256;
+constexpr unsigned SLOTS = (MAX_POOL_BLOCKS + 1) / SPACING + 1;
+BlockHandle slot[SLOTS];  // slot[s] is line s * SPACING, for s < validSlots
+unsigned validSlots = 1;
+
+struct Located {
+    bool known;
+    unsigned number;
+    BlockHandle current, previous;  // lines number and number - 1
+};
+Located located{};
+
+void forgetIndex() {
+    slot[0] = TOP;
+    validSlots = 1;
+    located.known = false;
+}
+
+// The next-line link of line k is about to change: lines after k may move.
+void linesChangeAfter(unsigned k) {
+    if (validSlots > k / SPACING + 1) validSlots = k / SPACING + 1;
+    if (located.known && located.number > k) located.known = false;
+}
+
+// The same for a line known only by its handle.
+void linesChangeAfterLine(BlockHandle line) {
+    if (line == TOP)
+        linesChangeAfter(0);
+    else if (located.known && line == located.current)
+        linesChangeAfter(located.number);
+    else if (located.known && located.number > 0 && line == located.previous)
+        linesChangeAfter(located.number - 1);
+    else
+        linesChangeAfter(0);
+}
+
 }  // namespace
 
 void resetLineStore() {
@@ -81,6 +123,7 @@ void resetLineStore() {
     freeCount = 0;
     linePosition = {TOP, TOP};
     workingLine.length = 0;
+    forgetIndex();
 }
 
 BlockHandle topSentinel() { return TOP; }
@@ -122,11 +165,36 @@ unsigned blocksNeededToStore() {
 }
 
 void locateLine(unsigned n) {
-    linePosition.current = linePosition.previous = TOP;
-    for (unsigned i = 0; i < n; ++i) {
-        linePosition.previous = linePosition.current;
-        linePosition.current = read16(linePosition.current, NEXT_LINE_AT);
+    if (n == 0) {
+        linePosition = {TOP, TOP};
+        return;
     }
+    if (located.known && located.number == n) {
+        linePosition = {located.current, located.previous};
+        return;
+    }
+    // Start from the nearest remembered line before n - 1, so that at least
+    // one step is walked and `previous` comes out of the walk.
+    unsigned at = 0;
+    BlockHandle line = TOP;
+    unsigned s = (n - 1) / SPACING;
+    if (s >= validSlots) s = validSlots - 1;
+    if (located.known && located.number < n && located.number >= s * SPACING) {
+        at = located.number;
+        line = located.current;
+    } else {
+        at = s * SPACING;
+        line = slot[s];
+    }
+    BlockHandle previous = TOP;
+    for (; at < n; ++at) {
+        previous = line;
+        line = read16(line, NEXT_LINE_AT);
+        unsigned number = at + 1;
+        if (number % SPACING == 0 && number / SPACING == validSlots && line != 0) slot[validSlots++] = line;
+    }
+    linePosition = {line, previous};
+    located = {true, n, line, previous};
 }
 
 void loadWorkingLine() {
@@ -175,6 +243,7 @@ void storeWorkingLine() {
 }
 
 BlockHandle linkEmptyLine(BlockHandle line) {
+    linesChangeAfterLine(line);
     BlockHandle fresh = allocateBlock();
     write16(fresh, NEXT_LINE_AT, read16(line, NEXT_LINE_AT));
     bytesOf(fresh)[LENGTH_AT] = 0;
@@ -185,6 +254,7 @@ BlockHandle linkEmptyLine(BlockHandle line) {
 
 void removeLine() {
     BlockHandle gone = linePosition.current;
+    linesChangeAfterLine(linePosition.previous);
     write16(linePosition.previous, NEXT_LINE_AT, read16(gone, NEXT_LINE_AT));
     BlockHandle chain = continuationOf(gone);
     releaseBlock(gone);
@@ -192,6 +262,7 @@ void removeLine() {
 }
 
 void clearDocument() {
+    forgetIndex();
     BlockHandle first = read16(TOP, NEXT_LINE_AT);
     releaseChain(continuationOf(first));
     BlockHandle line = read16(first, NEXT_LINE_AT);
@@ -209,7 +280,10 @@ void clearDocument() {
 }
 
 BlockHandle nextLineLink(BlockHandle line) { return read16(line, NEXT_LINE_AT); }
-void setNextLineLink(BlockHandle line, BlockHandle next) { write16(line, NEXT_LINE_AT, next); }
+void setNextLineLink(BlockHandle line, BlockHandle next) {
+    linesChangeAfterLine(line);
+    write16(line, NEXT_LINE_AT, next);
+}
 
 uint8_t* blockBytes(BlockHandle block) { return bytesOf(block); }
 
@@ -279,6 +353,25 @@ const char* checkFreeList() {
     return nullptr;
 }
 
+// What is remembered of line positions must be what walking finds.
+const char* checkIndex(unsigned lineCount) {
+    if (slot[0] != TOP || validSlots < 1) return "the remembered top line is wrong";
+    if ((validSlots - 1) * SPACING > lineCount + 1) return "a line past the bottom sentinel is remembered";
+    if (located.known && located.number > lineCount + 1) return "the last located line is past the bottom sentinel";
+    BlockHandle line = TOP, previous = TOP;
+    for (unsigned n = 0; n <= lineCount + 1; ++n) {
+        if (n > 0) {
+            previous = line;
+            line = read16(line, NEXT_LINE_AT);
+        }
+        if (n % SPACING == 0 && n / SPACING < validSlots && slot[n / SPACING] != line)
+            return "a remembered line position is stale";
+        if (located.known && located.number == n && (located.current != line || located.previous != previous))
+            return "the last located line is stale";
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 const char* checkLineStore(unsigned lineCount, unsigned blockBegin, unsigned blockEnd) {
@@ -290,6 +383,7 @@ const char* checkLineStore(unsigned lineCount, unsigned blockBegin, unsigned blo
     owner[TOP] = owner[BOTTOM] = IN_LINE;
     if (const char* e = checkChain(lineCount)) return e;
     if (const char* e = checkFreeList()) return e;
+    if (const char* e = checkIndex(lineCount)) return e;
     for (unsigned h = FIRST_ALLOCATABLE; h < poolTop; ++h)
         if (owner[h] == UNSEEN) return "a block is neither in a line nor free";
     if (blockBegin < 1 || blockBegin > lineCount) return "blockBegin is outside 1 … lineCount";

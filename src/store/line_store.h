@@ -71,7 +71,11 @@ unsigned blocksAvailable();
 // beyond the ones that line already owns (0 when it shrinks or stays).
 unsigned blocksNeededToStore();
 
-// Walks n links from the top sentinel; n is 0 … lineCount + 1.
+// Sets the located position to line n, 0 … lineCount + 1: the lines that
+// walking n links from the top sentinel reaches. Remembered positions let it
+// start nearer, so next-line links must change only through linkEmptyLine,
+// removeLine, clearDocument and setNextLineLink; checkLineStore() verifies
+// what is remembered.
 void locateLine(unsigned n);
 // Copies line `current` into the WorkingLine.
 void loadWorkingLine();
