@@ -5,8 +5,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "console/console.h"
+#include "console/terminal/renderer.h"
 #include "editor/editor.h"
 #include "store/line_store.h"
 #include "tests/support/key_script.h"
@@ -43,12 +45,35 @@ void BM_KeyRepaint(benchmark::State& state) {
     for (auto _ : state) {
         refreshText();
         drawStatus();
-        // The terminal renderer's flush of the changed cells belongs here
-        // once it exists: it runs when the next readKey() is about to wait.
         benchmark::DoNotOptimize(screen.cells[22][0]);
     }
 }
 BENCHMARK(BM_KeyRepaint)->Arg(10)->Arg(65000)->Unit(benchmark::kMicrosecond);
+
+// A key that scrolls the window by one line, through to the bytes the
+// terminal gets: every window row and the status line change each time.
+void BM_ScrollRepaintAndRender(benchmark::State& state) {
+    unsigned lines = static_cast<unsigned>(state.range(0));
+    buildDocument(lines);
+    placeAtEnd(lines);
+    RendererState renderer;
+    initRenderer(renderer, true);
+    std::string out;
+    renderFrame(renderer, screen, SCREEN_ROWS, SCREEN_COLS, out);
+    bool up = false;
+    for (auto _ : state) {
+        editor.lineNumber = static_cast<uint16_t>(up ? lines - 1 : lines);
+        up = !up;
+        refreshText();
+        drawStatus();
+        placeCursor();
+        out.clear();
+        renderFrame(renderer, screen, SCREEN_ROWS, SCREEN_COLS, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["bytes"] = static_cast<double>(out.size());
+}
+BENCHMARK(BM_ScrollRepaintAndRender)->Arg(30)->Arg(65000)->Unit(benchmark::kMicrosecond);
 
 // What one key locates: the cursor's line, then the window's first row.
 void BM_LocateCursorAndWindow(benchmark::State& state) {

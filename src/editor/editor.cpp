@@ -85,6 +85,7 @@ void paintRow(int row, unsigned first, uint8_t attr) {
     std::array<uint8_t, SCREEN_COLS> cells;
     cells.fill(BLANK);
     unsigned length = workingLine.length;
+    if (first == 0) first = 1;  // columns count from 1
     if (length >= first) {
         unsigned shown = length - first + 1;
         if (shown > SCREEN_COLS) shown = SCREEN_COLS;
