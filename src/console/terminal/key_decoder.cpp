@@ -1,6 +1,635 @@
-// Not built yet: the terminal input decoder.
+// Terminal bytes to PC key events.
+//
+// Every byte is appended to the pending buffer and the buffer is parsed from
+// its start: either it is still a prefix of something (wait for more), or its
+// first bytes form one complete item, which is decoded and removed. Because
+// the parse only ever sees the bytes in order, a sequence split across reads
+// decodes exactly as it does in one piece.
+//
+// Forms accepted at all times, whatever the terminal was asked to send:
+// - legacy VT220/xterm keys: CSI n ; mods ~, CSI 1 ; mods X, SS3 X
+//   (xterm ctlseqs, "PC-Style Function Keys");
+// - xterm modifyOtherKeys: CSI 27 ; mods ; code ~ (xterm "modified-keys");
+// - CSI code ; mods u from xterm's formatOtherKeys, tmux and the kitty
+//   keyboard protocol with alternate keys, event types and text
+//   (sw.kovidgoyal.net/kitty/keyboard-protocol);
+// - the Linux console's CSI [ A..E and, in its application keypad mode,
+//   SS3 letters for the pad (drivers/tty/vt/defkeymap.map);
+// - bracketed paste, CSI 200 ~ ... CSI 201 ~;
+// - UTF-8 text, kept where code page 437 has the character.
+//
+// The grey cursor block (legacy cursor sequences and kitty's non-keypad
+// codes) gives character code 0xE0 as an enhanced PC keyboard does; keys
+// known to come from the numeric pad (kitty's keypad codes, the pad's SS3
+// forms) give 0x00, or their digit while Num Lock is on.
 #include "console/terminal/key_decoder.h"
-void initDecoder(KeyDecoder& decoder, DecoderSettings settings) { decoder = {}; decoder.settings = settings; }
-void feedDecoder(KeyDecoder&, const uint8_t*, size_t, DecodedSink, void*) {}
-bool decoderWaiting(const KeyDecoder&) { return false; }
-void expireDecoder(KeyDecoder&, DecodedSink, void*) {}
+
+#include <cstring>
+
+#include "console/cp437.h"
+#include "console/terminal/key_tables.h"
+
+namespace {
+
+constexpr uint8_t ESC = 0x1B;
+constexpr size_t CAPACITY = sizeof(KeyDecoder::pending);
+
+struct Context {
+    KeyDecoder& decoder;
+    DecodedSink sink;
+    void* sinkContext;
+    ShiftState extra;  // Alt, for a sequence behind an ESC prefix
+};
+
+void emitKey(const Context& ctx, PcKey key) {
+    if (!key.valid) return;
+    DecodedEvent event{DecodedKind::Key, key.key, key.shift, 0};
+    ctx.sink(event, ctx.sinkContext);
+}
+
+void emitReply(const Context& ctx, DecodedKind kind, uint16_t value) {
+    DecodedEvent event{kind, {0, 0}, 0, value};
+    ctx.sink(event, ctx.sinkContext);
+}
+
+// Result of parsing the start of the pending bytes.
+struct Step {
+    bool complete;    // false: a prefix that later bytes may complete
+    size_t consumed;  // when complete: bytes taken (at least 1)
+};
+constexpr Step NEED_MORE = {false, 0};
+constexpr Step taken(size_t n) { return {true, n}; }
+
+// ---------------------------------------------------------------------------
+// Text
+
+void typeCodePoint(const Context& ctx, char32_t cp) {
+    if (cp < 0x20 || cp == 0x7F) return;
+    if (cp < 0x7F) {
+        emitKey(ctx, charKey(static_cast<uint8_t>(cp), 0));
+        return;
+    }
+    int b = unicodeToCp437(cp);
+    if (b >= 0x80) emitKey(ctx, textKey(static_cast<uint8_t>(b)));
+}
+
+// One UTF-8 character; malformed bytes are dropped one by one, and a byte
+// that cannot continue the character starts afresh.
+Step parseUtf8(const Context& ctx, const uint8_t* b, size_t n) {
+    uint8_t lead = b[0];
+    size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                  : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    if (length == 0) return taken(1);
+    for (size_t i = 1; i < n && i < length; ++i)
+        if ((b[i] & 0xC0) != 0x80) return taken(i);
+    if (n >= 2) {
+        // Overlong forms, surrogates and code points past U+10FFFF.
+        uint8_t second = b[1];
+        if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
+            (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F))
+            return taken(1);
+    }
+    if (n < length) return NEED_MORE;
+    char32_t cp = lead & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i) cp = (cp << 6) | (b[i] & 0x3F);
+    typeCodePoint(ctx, cp);
+    return taken(length);
+}
+
+// ---------------------------------------------------------------------------
+// Parameters of CSI and SS3 sequences: fields split by ';', sub-fields by ':'.
+
+struct Params {
+    static constexpr size_t FIELDS = 4;
+    static constexpr size_t SUBS = 8;
+    uint32_t value[FIELDS][SUBS];
+    bool present[FIELDS][SUBS];  // the sub-field had digits
+    uint8_t subCount[FIELDS];
+    uint8_t fieldCount;
+    uint8_t marker;      // a leading '<', '=', '>' or '?', else 0
+    bool intermediate;   // bytes 0x20-0x2F before the final byte
+    bool malformed;
+};
+
+constexpr uint32_t VALUE_LIMIT = 10'000'000;
+
+Params parseParams(const uint8_t* p, size_t n) {
+    Params params{};
+    size_t i = 0;
+    if (n > 0 && p[0] >= 0x3C && p[0] <= 0x3F) params.marker = p[i++];
+    params.fieldCount = 1;
+    params.subCount[0] = 1;
+    size_t field = 0, sub = 0;
+    // Fields and sub-fields past the ones we keep (a long attributes reply)
+    // are read over, not stored.
+    for (; i < n; ++i) {
+        uint8_t c = p[i];
+        bool kept = field < Params::FIELDS && sub < Params::SUBS;
+        if (c >= 0x20 && c <= 0x2F) {
+            params.intermediate = true;
+        } else if (params.intermediate) {
+            params.malformed = true;
+        } else if (c >= '0' && c <= '9') {
+            if (!kept) continue;
+            uint32_t& v = params.value[field][sub];
+            v = v >= VALUE_LIMIT ? VALUE_LIMIT : v * 10 + (c - '0');
+            params.present[field][sub] = true;
+        } else if (c == ';') {
+            ++field;
+            sub = 0;
+            if (field < Params::FIELDS) {
+                params.fieldCount = static_cast<uint8_t>(field + 1);
+                params.subCount[field] = 1;
+            }
+        } else if (c == ':') {
+            ++sub;
+            if (field < Params::FIELDS && sub < Params::SUBS) params.subCount[field] = static_cast<uint8_t>(sub + 1);
+        } else {
+            params.malformed = true;
+        }
+    }
+    return params;
+}
+
+uint32_t param(const Params& p, size_t field, size_t sub, uint32_t otherwise) {
+    return field < p.fieldCount && sub < p.subCount[field] && p.present[field][sub] ? p.value[field][sub] : otherwise;
+}
+
+// The modifier parameter: 1 + bits of Shift 1, Alt 2, Ctrl 4, then Super,
+// Hyper and Meta (dropped) and Caps Lock 64, Num Lock 128.
+ShiftState modsOf(uint32_t m) {
+    uint32_t bits = m > 0 ? m - 1 : 0;
+    return static_cast<ShiftState>(((bits & 1) ? SHIFT_LEFT : 0) | ((bits & 2) ? SHIFT_ALT : 0) |
+                                   ((bits & 4) ? SHIFT_CTRL : 0));
+}
+
+bool capsLockOf(uint32_t m) { return m > 0 && ((m - 1) & 64); }
+
+bool isAsciiLetter(uint32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// ---------------------------------------------------------------------------
+// Keys named by a code: modifyOtherKeys and CSI u
+
+constexpr uint32_t KP_0 = 57399, KP_BEGIN = 57427;
+
+PcKey kittyKeypadKey(uint32_t code, ShiftState mods) {
+    if (code <= KP_0 + 9) return padDigitKey(static_cast<uint8_t>('0' + code - KP_0), true, mods);
+    static constexpr CursorKey CURSOR_CODES[] = {
+        CursorKey::Left, CursorKey::Right, CursorKey::Up,  CursorKey::Down, CursorKey::PgUp, CursorKey::PgDn,
+        CursorKey::Home, CursorKey::End,   CursorKey::Ins, CursorKey::Del,  CursorKey::Center,
+    };
+    switch (code) {
+    case 57409: return padDigitKey('.', true, mods);
+    case 57410: return padSymbolKey('/', mods);
+    case 57411: return padSymbolKey('*', mods);
+    case 57412: return padSymbolKey('-', mods);
+    case 57413: return padSymbolKey('+', mods);
+    case 57414: return padSymbolKey('\r', mods);
+    case 57415: return charKey('=', mods);
+    case 57416: return charKey(',', mods);
+    default: return padCursorKey(CURSOR_CODES[code - 57417], mods);
+    }
+}
+
+struct KeyReport {
+    uint32_t code;      // the key (kitty: unshifted; xterm and tmux: shifted)
+    uint32_t shifted;   // kitty's shifted alternate, 0 if not given
+    ShiftState mods;
+    bool capsLock;
+    const uint32_t* text;  // code points the key typed, if reported
+    size_t textCount;
+};
+
+void printableKey(const Context& ctx, const KeyReport& r) {
+    auto c = static_cast<uint8_t>(r.code);
+    if (!(r.mods & (SHIFT_CTRL | SHIFT_ALT))) {
+        if (r.textCount > 0) {
+            // The terminal says what the key typed: trust it over our layout.
+            if (r.textCount == 1 && r.text[0] >= 0x20 && r.text[0] < 0x7F) {
+                emitKey(ctx, charKey(static_cast<uint8_t>(r.text[0]), r.mods));
+            } else {
+                for (size_t i = 0; i < r.textCount; ++i) typeCodePoint(ctx, r.text[i]);
+            }
+            return;
+        }
+        if (r.mods & SHIFT_LEFT)
+            c = r.shifted >= 0x20 && r.shifted < 0x7F ? static_cast<uint8_t>(r.shifted) : usShifted(c);
+        if (r.capsLock && isAsciiLetter(c)) c ^= 0x20;
+    }
+    emitKey(ctx, charKey(c, r.mods));
+}
+
+void reportedKey(const Context& ctx, const KeyReport& r) {
+    switch (r.code) {
+    case 0x08:
+    case 0x7F: emitKey(ctx, charKey(0x08, r.mods)); return;
+    case 0x09: emitKey(ctx, charKey(0x09, r.mods)); return;
+    case 0x0D: emitKey(ctx, charKey(0x0D, r.mods)); return;
+    case 0x1B: emitKey(ctx, charKey(0x1B, r.mods)); return;
+    default: break;
+    }
+    if (r.code >= 0x20 && r.code < 0x7F) {
+        printableKey(ctx, r);
+    } else if (r.code >= KP_0 && r.code <= KP_BEGIN) {
+        emitKey(ctx, kittyKeypadKey(r.code, r.mods));
+    } else if (r.code >= 0xA0 && r.code <= 0x10FFFF && !(r.code >= 0xD800 && r.code <= 0xF8FF)) {
+        // A character key outside ASCII; the private-use area holds kitty's
+        // function and modifier keys, which have no PC code.
+        if (r.mods & (SHIFT_CTRL | SHIFT_ALT)) return;
+        if (r.textCount > 0) {
+            for (size_t i = 0; i < r.textCount; ++i) typeCodePoint(ctx, r.text[i]);
+        } else {
+            typeCodePoint(ctx, (r.mods & SHIFT_LEFT) && r.shifted ? r.shifted : r.code);
+        }
+    }
+}
+
+void csiU(const Context& ctx, const Params& p, ShiftState mods) {
+    uint32_t text[Params::SUBS];
+    size_t textCount = 0;
+    if (p.fieldCount > 2)
+        for (size_t i = 0; i < p.subCount[2]; ++i)
+            if (p.present[2][i]) text[textCount++] = p.value[2][i];
+    uint32_t code = param(p, 0, 0, 0);
+    if (code == 0) {  // text without a key
+        for (size_t i = 0; i < textCount; ++i) typeCodePoint(ctx, text[i]);
+        return;
+    }
+    KeyReport r{code, param(p, 0, 1, 0), mods, capsLockOf(param(p, 1, 0, 1)), text, textCount};
+    reportedKey(ctx, r);
+}
+
+// ---------------------------------------------------------------------------
+// Legacy function and cursor keys
+
+void tildeKey(const Context& ctx, uint32_t n, ShiftState mods) {
+    const bool console = ctx.decoder.settings.linuxConsole;
+    switch (n) {
+    case 1: case 7: emitKey(ctx, greyKey(CursorKey::Home, mods)); return;
+    case 4: case 8: emitKey(ctx, greyKey(CursorKey::End, mods)); return;
+    case 2: emitKey(ctx, greyKey(CursorKey::Ins, mods)); return;
+    case 3: emitKey(ctx, greyKey(CursorKey::Del, mods)); return;
+    case 5: emitKey(ctx, greyKey(CursorKey::PgUp, mods)); return;
+    case 6: emitKey(ctx, greyKey(CursorKey::PgDn, mods)); return;
+    case 11: case 12: case 13: case 14: case 15:
+        emitKey(ctx, functionKey(static_cast<int>(n - 10), mods));
+        return;
+    case 17: case 18: case 19: case 20: case 21:
+        emitKey(ctx, functionKey(static_cast<int>(n - 11), mods));
+        return;
+    case 23: case 24: emitKey(ctx, functionKey(static_cast<int>(n - 12), mods)); return;
+    case KP_BEGIN: emitKey(ctx, padCursorKey(CursorKey::Center, mods)); return;
+    default: break;
+    }
+    if (!console) return;
+    // The console's Shift-F3 to Shift-F10 (its Shift-F1 and F2 send F11, F12).
+    static constexpr uint8_t SHIFTED_F[] = {25, 26, 28, 29, 31, 32, 33, 34};
+    for (int i = 0; i < 8; ++i)
+        if (n == SHIFTED_F[i]) emitKey(ctx, functionKey(3 + i, mods | SHIFT_LEFT));
+}
+
+void cursorFinal(const Context& ctx, uint8_t final, ShiftState mods) {
+    switch (final) {
+    case 'A': emitKey(ctx, greyKey(CursorKey::Up, mods)); return;
+    case 'B': emitKey(ctx, greyKey(CursorKey::Down, mods)); return;
+    case 'C': emitKey(ctx, greyKey(CursorKey::Right, mods)); return;
+    case 'D': emitKey(ctx, greyKey(CursorKey::Left, mods)); return;
+    case 'H': emitKey(ctx, greyKey(CursorKey::Home, mods)); return;
+    case 'F': emitKey(ctx, greyKey(CursorKey::End, mods)); return;
+    case 'E': emitKey(ctx, padCursorKey(CursorKey::Center, mods)); return;
+    case 'P': emitKey(ctx, functionKey(1, mods)); return;
+    case 'Q': emitKey(ctx, functionKey(2, mods)); return;
+    case 'R': emitKey(ctx, functionKey(3, mods)); return;
+    case 'S': emitKey(ctx, functionKey(4, mods)); return;
+    default: return;
+    }
+}
+
+void reply(const Context& ctx, const Params& p, uint8_t final) {
+    if (p.marker == '?' && !p.intermediate && final == 'u')
+        emitReply(ctx, DecodedKind::KittyFlagsReply, static_cast<uint16_t>(param(p, 0, 0, 0) & 0xFFFF));
+    else if (p.marker == '?' && !p.intermediate && final == 'c')
+        emitReply(ctx, DecodedKind::DeviceAttributes, static_cast<uint16_t>(param(p, 0, 0, 0) & 0xFFFF));
+    else
+        emitReply(ctx, DecodedKind::OtherReply, 0);
+}
+
+void csiSequence(const Context& ctx, const uint8_t* paramBytes, size_t length, uint8_t final) {
+    Params p = parseParams(paramBytes, length);
+    if (p.marker != 0) {
+        reply(ctx, p, final);
+        return;
+    }
+    if (p.malformed || p.intermediate) return;
+    // kitty reports repeats as :2 and releases as :3 after the modifiers.
+    if (param(p, 1, 1, 1) == 3) return;
+    ShiftState mods = static_cast<ShiftState>(modsOf(param(p, 1, 0, 1)) | ctx.extra);
+    uint32_t first = param(p, 0, 0, 1);
+    switch (final) {
+    case '~':
+        if (first == 27) {
+            KeyReport r{param(p, 2, 0, 0), 0, mods, false, nullptr, 0};
+            reportedKey(ctx, r);
+        } else if (first == 200) {
+            ctx.decoder.inPaste = true;
+            ctx.decoder.pasteAfterCr = false;
+        } else {
+            tildeKey(ctx, first, mods);
+        }
+        return;
+    case 'u': csiU(ctx, p, mods); return;
+    case 'Z': emitKey(ctx, charKey(0x09, mods | SHIFT_LEFT)); return;
+    case 'G':
+        if (ctx.decoder.settings.linuxConsole) emitKey(ctx, padCursorKey(CursorKey::Center, mods));
+        return;
+    case 'P':
+        if (ctx.decoder.settings.linuxConsole) return;  // the console's Pause key
+        break;
+    case 'R':
+        // A cursor position report has the same shape; F3 always has row 1.
+        if (first != 1) {
+            emitReply(ctx, DecodedKind::OtherReply, 0);
+            return;
+        }
+        break;
+    case 'I':
+    case 'O': emitReply(ctx, DecodedKind::OtherReply, 0); return;  // focus reports
+    default: break;
+    }
+    cursorFinal(ctx, final, mods);
+}
+
+bool isFinal(uint8_t c) { return c >= 0x40 && c <= 0x7E; }
+
+Step parseCsi(const Context& ctx, const uint8_t* b, size_t n) {
+    if (n < 3) return NEED_MORE;
+    if (b[2] == '[') {  // the console's F1-F5: ESC [ [ A..E
+        if (n < 4) return NEED_MORE;
+        if (b[3] >= 'A' && b[3] <= 'E') emitKey(ctx, functionKey(b[3] - 'A' + 1, ctx.extra));
+        return taken(b[3] >= 0x20 && b[3] <= 0x7E ? 4 : 3);
+    }
+    for (size_t i = 2; i < n; ++i) {
+        if (isFinal(b[i])) {
+            csiSequence(ctx, b + 2, i - 2, b[i]);
+            return taken(i + 1);
+        }
+        if (b[i] < 0x20 || b[i] > 0x3F) {
+            // Not a sequence after all: ESC [ alone is Alt-[; a broken one is dropped.
+            if (i == 2) emitKey(ctx, charKey('[', SHIFT_ALT | ctx.extra));
+            return taken(i);
+        }
+    }
+    return NEED_MORE;
+}
+
+void ss3Final(const Context& ctx, uint8_t final, ShiftState mods) {
+    if (ctx.decoder.settings.linuxConsole) {
+        // The console's application keypad: the same codes whatever the Num
+        // Lock state, and its Num Lock key sends SS3 P without toggling.
+        bool numLock = ctx.decoder.numLock;
+        if (final >= 'p' && final <= 'y') {
+            emitKey(ctx, padDigitKey(static_cast<uint8_t>('0' + final - 'p'), numLock, mods));
+            return;
+        }
+        switch (final) {
+        case 'n': emitKey(ctx, padDigitKey('.', numLock, mods)); return;
+        case 'l': emitKey(ctx, padSymbolKey('+', mods)); return;
+        case 'S': emitKey(ctx, padSymbolKey('-', mods)); return;
+        case 'R': emitKey(ctx, padSymbolKey('*', mods)); return;
+        case 'Q': emitKey(ctx, padSymbolKey('/', mods)); return;
+        case 'M': emitKey(ctx, padSymbolKey('\r', mods)); return;
+        case 'P': ctx.decoder.numLock = !ctx.decoder.numLock; return;
+        default: break;
+        }
+    } else {
+        // xterm's application keypad, sent while Num Lock is on.
+        if (final >= 'p' && final <= 'y') {
+            emitKey(ctx, padDigitKey(static_cast<uint8_t>('0' + final - 'p'), true, mods));
+            return;
+        }
+        switch (final) {
+        case 'n': emitKey(ctx, padDigitKey('.', true, mods)); return;
+        case 'j': emitKey(ctx, padSymbolKey('*', mods)); return;
+        case 'k': emitKey(ctx, padSymbolKey('+', mods)); return;
+        case 'l': emitKey(ctx, charKey(',', mods)); return;
+        case 'm': emitKey(ctx, padSymbolKey('-', mods)); return;
+        case 'o': emitKey(ctx, padSymbolKey('/', mods)); return;
+        case 'M': emitKey(ctx, padSymbolKey('\r', mods)); return;
+        case 'X': emitKey(ctx, charKey('=', mods)); return;
+        default: break;
+        }
+    }
+    cursorFinal(ctx, final, mods);
+}
+
+Step parseSs3(const Context& ctx, const uint8_t* b, size_t n) {
+    size_t i = 2;
+    uint32_t m = 0;
+    // Old xterm puts the modifier between SS3 and the final: SS3 5 x.
+    for (; i < n && b[i] >= '0' && b[i] <= '9'; ++i) m = m >= VALUE_LIMIT ? m : m * 10 + (b[i] - '0');
+    if (i == n) return NEED_MORE;
+    if (!isFinal(b[i])) {
+        if (i == 2) emitKey(ctx, charKey('O', SHIFT_ALT | ctx.extra));
+        return taken(i);
+    }
+    ss3Final(ctx, b[i], static_cast<ShiftState>(modsOf(m) | ctx.extra));
+    return taken(i + 1);
+}
+
+// OSC strings (colour and other replies) end at BEL or ST; none is a key.
+Step parseOsc(const uint8_t* b, size_t n) {
+    for (size_t i = 2; i < n; ++i) {
+        if (b[i] == 0x07) return taken(i + 1);
+        if (b[i] == ESC) {
+            if (i + 1 == n) return NEED_MORE;
+            return taken(b[i + 1] == '\\' ? i + 2 : i);
+        }
+    }
+    return NEED_MORE;
+}
+
+// ESC followed by a control code: Alt with Ctrl and the key of that code.
+PcKey altControlKey(uint8_t code, bool eraseIsCtrlH) {
+    const ShiftState ctrlAlt = SHIFT_CTRL | SHIFT_ALT;
+    switch (code) {
+    case 0x7F: return charKey(0x08, SHIFT_ALT);
+    case 0x08: return eraseIsCtrlH ? charKey(0x08, SHIFT_ALT) : charKey('h', ctrlAlt);
+    case 0x09: return charKey(0x09, SHIFT_ALT);
+    case 0x0A:
+    case 0x0D: return charKey(0x0D, SHIFT_ALT);
+    case 0x00: return charKey(' ', ctrlAlt);
+    case 0x1C: return charKey('\\', ctrlAlt);
+    case 0x1D: return charKey(']', ctrlAlt);
+    case 0x1E: return charKey('6', ctrlAlt);
+    case 0x1F: return charKey('-', ctrlAlt);
+    default: return charKey(static_cast<uint8_t>('a' + code - 1), ctrlAlt);
+    }
+}
+
+Step parseEscape(const Context& ctx, const uint8_t* b, size_t n, bool allowPrefix) {
+    if (n < 2) return NEED_MORE;
+    uint8_t c = b[1];
+    switch (c) {
+    case '[': return parseCsi(ctx, b, n);
+    case 'O': return parseSs3(ctx, b, n);
+    case ']': return parseOsc(b, n);
+    default: break;
+    }
+    if (c == ESC) {
+        // Alt sent as an ESC prefix to a whole sequence: ESC ESC [ A is
+        // Alt-Up. Before anything else the second ESC is Alt-Esc.
+        if (allowPrefix && n < 3) return NEED_MORE;
+        if (allowPrefix && (b[2] == '[' || b[2] == 'O')) {
+            Context inner{ctx.decoder, ctx.sink, ctx.sinkContext, SHIFT_ALT};
+            Step step = parseEscape(inner, b + 1, n - 1, false);
+            return step.complete ? taken(step.consumed + 1) : NEED_MORE;
+        }
+        emitKey(ctx, charKey(0x1B, SHIFT_ALT));
+        return taken(allowPrefix ? 2 : 1);
+    }
+    if (c < 0x20 || c == 0x7F) {
+        emitKey(ctx, altControlKey(c, ctx.decoder.settings.eraseIsCtrlH));
+        return taken(2);
+    }
+    if (c >= 0x80) {  // Esc, then a character the PC has no Alt code for
+        emitKey(ctx, charKey(0x1B, ctx.extra));
+        return taken(1);
+    }
+    emitKey(ctx, charKey(c, SHIFT_ALT));
+    return taken(2);
+}
+
+Step parseTyped(const Context& ctx, const uint8_t* b, size_t n) {
+    uint8_t c = b[0];
+    if (c == ESC) return parseEscape(ctx, b, n, true);
+    if (c >= 0x80) return parseUtf8(ctx, b, n);
+    if (c == 0x7F) {
+        emitKey(ctx, charKey(0x08, 0));
+    } else if (c < 0x20) {
+        emitKey(ctx, controlCodeKey(c, ctx.decoder.settings.eraseIsCtrlH));
+    } else {
+        emitKey(ctx, charKey(c, 0));
+    }
+    return taken(1);
+}
+
+// Inside a paste every byte is text: line ends become Enter, tabs stay, and
+// other control codes are dropped, so that pasting can never run a command.
+Step parsePasted(const Context& ctx, const uint8_t* b, size_t n) {
+    static constexpr uint8_t PASTE_END[] = {ESC, '[', '2', '0', '1', '~'};
+    KeyDecoder& d = ctx.decoder;
+    uint8_t c = b[0];
+    if (c == ESC) {
+        for (size_t i = 1; i < n && i < sizeof PASTE_END; ++i)
+            if (b[i] != PASTE_END[i]) return taken(1);
+        if (n < sizeof PASTE_END) return NEED_MORE;
+        d.inPaste = false;
+        return taken(sizeof PASTE_END);
+    }
+    bool afterCr = d.pasteAfterCr;
+    d.pasteAfterCr = c == '\r';
+    if (c == '\r' || (c == '\n' && !afterCr)) {
+        emitKey(ctx, charKey(0x0D, 0));
+        return taken(1);
+    }
+    if (c >= 0x80) return parseUtf8(ctx, b, n);
+    if (c == '\t') emitKey(ctx, charKey(0x09, 0));
+    else if (c >= 0x20 && c < 0x7F) emitKey(ctx, charKey(c, 0));
+    return taken(1);
+}
+
+// Decodes as many complete items from the front of the pending bytes as
+// there are; what remains is a prefix waiting for more.
+void drainPending(const Context& ctx) {
+    KeyDecoder& d = ctx.decoder;
+    while (d.pendingLength > 0) {
+        Step step = d.inPaste ? parsePasted(ctx, d.pending, d.pendingLength)
+                              : parseTyped(ctx, d.pending, d.pendingLength);
+        if (!step.complete) {
+            if (d.pendingLength == CAPACITY) {
+                // Longer than any key or reply we know: drop it up to its end.
+                if (d.pending[1] == ']') d.discardingString = true;
+                else d.discarding = true;
+                d.pendingLength = 0;
+            }
+            return;
+        }
+        size_t rest = d.pendingLength - step.consumed;
+        std::memmove(d.pending, d.pending + step.consumed, rest);
+        d.pendingLength = static_cast<uint8_t>(rest);
+    }
+}
+
+// While an overlong item is dropped: true when `c` was part of it.
+bool swallowed(KeyDecoder& d, uint8_t c) {
+    if (d.discardingString) {
+        if (d.stringEscape) {
+            d.discardingString = d.stringEscape = false;
+            if (c == '\\') return true;
+            d.pending[0] = ESC;  // a new sequence begins
+            d.pendingLength = 1;
+            return false;
+        }
+        if (c == ESC) d.stringEscape = true;
+        else if (c == 0x07) d.discardingString = false;
+        return true;
+    }
+    if (d.discarding) {
+        if (c >= 0x20 && c <= 0x3F) return true;
+        d.discarding = false;
+        return isFinal(c);
+    }
+    return false;
+}
+
+// What a prefix left waiting must have been: ESC alone is the Esc key, and
+// ESC with one more byte that could have begun a sequence is Alt with it.
+void resolvePrefix(const Context& ctx) {
+    KeyDecoder& d = ctx.decoder;
+    const uint8_t* b = d.pending;
+    size_t n = d.pendingLength;
+    if (b[0] != ESC) return;  // a partial UTF-8 character: dropped
+    if (n == 1) emitKey(ctx, charKey(0x1B, 0));
+    else if (n == 2 && b[1] == ESC) emitKey(ctx, charKey(0x1B, SHIFT_ALT));
+    else if (n == 2 && (b[1] == '[' || b[1] == 'O' || b[1] == ']')) emitKey(ctx, charKey(b[1], SHIFT_ALT));
+}
+
+}  // namespace
+
+void initDecoder(KeyDecoder& decoder, DecoderSettings settings) {
+    decoder = {};
+    decoder.settings = settings;
+}
+
+void feedDecoder(KeyDecoder& decoder, const uint8_t* bytes, size_t count, DecodedSink sink, void* context) {
+    Context ctx{decoder, sink, context, 0};
+    for (size_t i = 0; i < count; ++i) {
+        if (swallowed(decoder, bytes[i])) continue;
+        decoder.pending[decoder.pendingLength++] = bytes[i];
+        drainPending(ctx);
+    }
+}
+
+bool decoderWaiting(const KeyDecoder& decoder) {
+    return decoder.pendingLength > 0 || decoder.discarding || decoder.discardingString;
+}
+
+void expireDecoder(KeyDecoder& decoder, DecodedSink sink, void* context) {
+    Context ctx{decoder, sink, context, 0};
+    decoder.discarding = decoder.discardingString = decoder.stringEscape = false;
+    if (decoder.pendingLength == 0) return;
+    if (decoder.inPaste) {
+        // A pasted ESC that did not end the paste: drop it, keep the text.
+        if (decoder.pending[0] == ESC) {
+            std::memmove(decoder.pending, decoder.pending + 1, --decoder.pendingLength);
+            drainPending(ctx);
+        }
+    } else {
+        resolvePrefix(ctx);
+    }
+    decoder.pendingLength = 0;
+}
+
+void setDecoderNumLock(KeyDecoder& decoder, bool on) { decoder.numLock = on; }
+
+bool decoderNumLock(const KeyDecoder& decoder) { return decoder.numLock; }

@@ -41,6 +41,10 @@ struct KeyDecoder {
     uint8_t pendingLength;
     bool inPaste;          // between the bracketed-paste markers
     bool discarding;       // swallowing an overlong sequence up to its end
+    bool discardingString; // swallowing an overlong string up to BEL or ST
+    bool stringEscape;     // ... and its last byte was ESC
+    bool pasteAfterCr;     // the last pasted byte was CR: an LF now ends no line
+    bool numLock;          // the Linux console's Num Lock, for its keypad codes
 };
 
 void initDecoder(KeyDecoder& decoder, DecoderSettings settings);
@@ -57,3 +61,8 @@ bool decoderWaiting(const KeyDecoder& decoder);
 // No more bytes came in time: a lone Esc becomes the Esc key, and any other
 // held prefix is resolved as the keys it can only be.
 void expireDecoder(KeyDecoder& decoder, DecodedSink sink, void* context);
+// The Linux console's application keypad sends the same codes whatever the
+// Num Lock state, so the decoder keeps that state: seed it from the console
+// at start; the console's Num Lock key (SS3 P) then toggles it.
+void setDecoderNumLock(KeyDecoder& decoder, bool on);
+bool decoderNumLock(const KeyDecoder& decoder);

@@ -1,0 +1,51 @@
+// The PC side of key decoding: what the BIOS keyboard read returns for a key
+// pressed with Shift, Ctrl and Alt, looked up from tables of a US layout.
+//
+// Modifiers come in as PC shift flags (SHIFT_LEFT, SHIFT_CTRL, SHIFT_ALT) and
+// go out unchanged with the key, except for Alt with one of the nine block
+// command letters, which becomes the Shift-Ctrl command itself. A combination
+// the PC has no code for (Ctrl-1, Alt with a keypad digit) gives no key.
+#pragma once
+
+#include <cstdint>
+
+#include "console/console.h"
+
+struct PcKey {
+    bool valid;  // false: the PC produces nothing for this combination
+    KeyEvent key;
+    ShiftState shift;
+};
+
+// Keys that exist both in the grey cursor block and on the numeric pad.
+enum class CursorKey : uint8_t { Home, Up, PgUp, Left, Center, Right, End, Down, PgDn, Ins, Del };
+
+inline constexpr ShiftState MOD_MASK = SHIFT_LEFT | SHIFT_CTRL | SHIFT_ALT;
+
+// A main-block key by the character it types: ASCII 0x20-0x7E (either case,
+// shifted or not), or 0x08 Backspace, 0x09 Tab, 0x0D Enter, 0x1B Esc. The
+// character code is `c` itself unless Ctrl or Alt change it.
+PcKey charKey(uint8_t c, ShiftState mods);
+// The key whose control code `code` is (0x00-0x1F): a letter with Ctrl, and
+// the nine block letters with Ctrl and Shift, since a terminal that sends the
+// bare control code cannot say whether Shift was held.
+PcKey controlCodeKey(uint8_t code, bool eraseIsCtrlH);
+// Character code 0xE0 with the cursor block's scan codes (0x00 with Alt).
+PcKey greyKey(CursorKey key, ShiftState mods);
+// The numeric pad with Num Lock off: character code 0x00.
+PcKey padCursorKey(CursorKey key, ShiftState mods);
+// The pad's '0'-'9' and '.': with Num Lock on the digit with the pad's scan
+// code, with Num Lock off the cursor key (character code 0x00).
+PcKey padDigitKey(uint8_t c, bool numLock, ShiftState mods);
+// The pad's '*', '-', '+', '/' and Enter ('\r').
+PcKey padSymbolKey(uint8_t c, ShiftState mods);
+// F1-F12.
+PcKey functionKey(int number, ShiftState mods);
+// A character typed as text (code page 437 byte `c`, outside ASCII): the PC
+// delivers such characters with scan code 0.
+PcKey textKey(uint8_t c);
+// The character a US keyboard gives for `c` with Shift held.
+uint8_t usShifted(uint8_t c);
+// True for the nine letters (either case) that are the block commands with
+// Shift and Ctrl held: N Y B K H M O D P.
+bool isBlockLetter(uint8_t c);
