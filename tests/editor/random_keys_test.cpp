@@ -1,0 +1,107 @@
+// Thousands of random editing and cursor keys from fixed seeds, with the
+// editor compared after every key against the independent model and the
+// line store checked for its invariants.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <random>
+#include <sstream>
+
+#include "tests/support/editing_fixture.h"
+
+namespace {
+
+using RandomKeysTest = EditingTest;
+
+const uint8_t CURSOR_SCANS[] = {SCAN_UP,   SCAN_DOWN, SCAN_LEFT, SCAN_RIGHT,     SCAN_HOME,
+                                SCAN_END,  SCAN_PGUP, SCAN_PGDN, SCAN_CTRL_PGUP, SCAN_CTRL_PGDN};
+
+// Mostly typing, with enough Enter, Backspace and Del to make and join
+// lines, and enough cursor keys to wander through them.
+std::vector<ScriptedKey> randomKeys(std::mt19937& rng) {
+    auto pick = [&](unsigned n) { return static_cast<unsigned>(rng() % n); };
+    const unsigned r = pick(100);
+    if (r < 36) return {typed(static_cast<uint8_t>(0x20 + pick(0x5F)))};
+    if (r < 40) {
+        // Any other byte: control codes, Esc, Backspace, CR, code page 437.
+        uint8_t ch;
+        do ch = static_cast<uint8_t>(1 + pick(255)); while (ch == 0xE0);
+        return {typed(ch)};
+    }
+    if (r < 42) {
+        // A burst that drives a line towards its 255 characters.
+        return std::vector<ScriptedKey>(40 + pick(60), typed(static_cast<uint8_t>('a' + pick(26))));
+    }
+    if (r < 50) return {ENTER_KEY};
+    if (r < 56) return {BACKSPACE_KEY};
+    if (r < 62) return {extended(SCAN_DEL)};
+    if (r < 64) return {extended(SCAN_INS)};
+    if (r < 66) return {{{CURSOR_SCANS[pick(10)], 0xE0}, 0}};  // the grey cursor block
+    if (r < 74) return {extended(r < 70 ? SCAN_LEFT : SCAN_RIGHT)};
+    if (r < 82) return {extended(r < 78 ? SCAN_UP : SCAN_DOWN)};
+    if (r < 84) {
+        // Far to the right, where the view scrolls.
+        return std::vector<ScriptedKey>(60 + pick(120), extended(SCAN_RIGHT));
+    }
+    return {extended(CURSOR_SCANS[pick(10)])};
+}
+
+std::string describe(const ScriptedKey& k) {
+    std::ostringstream out;
+    out << std::hex << "(scan 0x" << int(k.key.scan) << " ch 0x" << int(k.key.ch) << ")";
+    return out.str();
+}
+
+// Runs `count` keys and stops at the first difference.
+void runRandomKeys(EditorModel& model, unsigned seed, unsigned count) {
+    std::mt19937 rng(seed);
+    std::deque<std::string> recent;
+    unsigned done = 0;
+    while (done < count) {
+        for (const ScriptedKey& k : randomKeys(rng)) {
+            modelKey(model, k.key, k.shift);
+            scriptKeys({k});
+            dispatchScript();
+            recent.push_back(describe(k));
+            if (recent.size() > 12) recent.pop_front();
+            const std::string difference = differenceFromEditor(model);
+            if (!difference.empty()) {
+                std::string keys;
+                for (const std::string& s : recent) keys += " " + s;
+                FAIL() << "seed " << seed << ", key " << done << ": " << difference << "\nlast keys:" << keys;
+            }
+            ++done;
+        }
+    }
+}
+
+TEST_F(RandomKeysTest, FromAnEmptyDocument) {
+    for (unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        setDocument({""});
+        EditorModel model;
+        model.insertMode = editor.insertMode;
+        runRandomKeys(model, seed, 4000);
+        if (HasFatalFailure()) return;
+        // Every seed should reach the paths this test is for.
+        EXPECT_GT(model.lineCount(), 25u);
+    }
+}
+
+TEST_F(RandomKeysTest, FromALongDocumentWithAMarkedBlock) {
+    for (unsigned seed : {11u, 12u}) {
+        SCOPED_TRACE(seed);
+        std::vector<std::string> lines = numberedLines(60);
+        lines[3] = std::string(255, 'w');
+        lines[7] = ruler(140);
+        lines[8] = "";
+        EditorModel model = setDocument(lines);
+        editor.blockBegin = model.blockBegin = 5;
+        editor.blockEnd = model.blockEnd = 12;
+        refreshText();
+        runRandomKeys(model, seed, 5000);
+        if (HasFatalFailure()) return;
+    }
+}
+
+}  // namespace
