@@ -21,7 +21,7 @@ const VerticalCase VERTICAL_CASES[] = {
     {"Up inside the window", 30, 10, 5, SCAN_UP, 9, 4, false},
     {"Up in the first window row scrolls", 30, 10, 1, SCAN_UP, 9, 1, true},
     {"Down inside the window", 30, 3, 4, SCAN_DOWN, 4, 5, false},
-    {"Down in the last window row scrolls", 30, 10, 21, SCAN_DOWN, 11, 21, true},
+    {"Down in the last window row scrolls", 30, 25, 21, SCAN_DOWN, 26, 21, true},
     {"Down on the last line of a short document", 5, 5, 6, SCAN_DOWN, 5, 6, false},
     {"Down on the last line of 19 lines", 19, 19, 3, SCAN_DOWN, 19, 3, false},
     {"Down on the last line of 20 lines", 20, 20, 3, SCAN_DOWN, 20, 20, true},

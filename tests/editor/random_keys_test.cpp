@@ -84,7 +84,7 @@ TEST_F(RandomKeysTest, FromAnEmptyDocument) {
         runRandomKeys(model, seed, 4000);
         if (HasFatalFailure()) return;
         // Every seed should reach the paths this test is for.
-        EXPECT_GT(model.lineCount(), 25u);
+        EXPECT_GT(model.lineCount(), unsigned(WINDOW_ROWS));
     }
 }
 

@@ -30,7 +30,7 @@ TEST_F(LinesTest, Enter) {
     for (const EnterCase& c : ENTER_CASES) {
         SCOPED_TRACE(c.what);
         setDocument(c.before);
-        editor.insertMode = c.insert;
+        setInsertMode(c.insert);
         placeAt(c.line, c.column, c.line + 1);
         press({ENTER_KEY});
         EXPECT_EQ(documentLines(), c.after);
@@ -49,7 +49,7 @@ TEST_F(LinesTest, EnterInTheLastWindowRowScrollsAndResetsTheView) {
         Lines lines = numberedLines(40);
         lines[29] = ruler(150);
         setDocument(lines);
-        editor.insertMode = insert;
+        setInsertMode(insert);
         placeAt(30, 100, 21, 30);
         press({ENTER_KEY});
         expectPosition(31, 1, 21, 1, 1);
@@ -64,7 +64,7 @@ TEST_F(LinesTest, SplitLinkAHeadBeforeTheLineItSplits) {
     setDocument({"first", "abcdef", "last"});
     locateLine(2);
     const BlockHandle split = linePosition.current;
-    editor.insertMode = true;
+    setInsertMode(true);
     placeAt(2, 4, 3);
     press({ENTER_KEY});
     locateLine(3);
@@ -77,7 +77,7 @@ TEST_F(LinesTest, SplitLinkAHeadBeforeTheLineItSplits) {
 TEST_F(LinesTest, SplitOfALongLineMovesBlocksAcrossTheChains) {
     const std::string text = ruler(240);
     setDocument({text, "end"});
-    editor.insertMode = true;
+    setInsertMode(true);
     placeAt(1, 60, 2, 1);
     press({ENTER_KEY});
     EXPECT_EQ(documentLines(), (Lines{text.substr(0, 59), text.substr(59), "end"}));
@@ -175,15 +175,15 @@ TEST_F(LinesTest, MarkersFollowInsertedAndRemovedLines) {
         setDocument(numberedLines(20));
         editor.blockBegin = 5;
         editor.blockEnd = 8;
-        editor.insertMode = true;
+        setInsertMode(true);
         switch (c.change) {
         case Change::InsertLine:
-            placeAt(c.line, 1, 5);
+            placeAt(c.line, 1, c.line + 1);
             EXPECT_TRUE(insertLineAtCursor());
             break;
-        case Change::EnterSplit: placeAt(c.line, 3, 5); press({ENTER_KEY}); break;
-        case Change::EnterAtEnd: placeAt(c.line, 20, 5); press({ENTER_KEY}); break;
-        case Change::Join: placeAt(c.line, 20, 5); press({extended(SCAN_DEL)}); break;
+        case Change::EnterSplit: placeAt(c.line, 3, c.line + 1); press({ENTER_KEY}); break;
+        case Change::EnterAtEnd: placeAt(c.line, 20, c.line + 1); press({ENTER_KEY}); break;
+        case Change::Join: placeAt(c.line, 20, c.line + 1); press({extended(SCAN_DEL)}); break;
         }
         EXPECT_EQ(editor.blockBegin, c.expectBegin);
         EXPECT_EQ(editor.blockEnd, c.expectEnd);

@@ -61,10 +61,11 @@ const RefusedCase REFUSED_CASES[] = {
 TEST_F(PoolTest, RefusedChangesShowTheBannerAndChangeNothing) {
     for (const RefusedCase& c : REFUSED_CASES) {
         SCOPED_TRACE(c.what);
+        restart();  // no free blocks left over from the last case
         setDocument(c.lines);
         editor.blockBegin = 1;
         editor.blockEnd = 2;
-        editor.insertMode = c.insert;
+        setInsertMode(c.insert);
         placeAt(c.line, c.column, c.line + 1);
         const EditorModel before = modelNow(c.lines);
         leavePoolRoom(c.room);
@@ -77,6 +78,8 @@ TEST_F(PoolTest, RefusedChangesShowTheBannerAndChangeNothing) {
         EXPECT_EQ(differenceFromEditor(before).substr(0, 13), "window row 9:");  // only the banner differs
 
         // The key that closes it is not typed; the banner goes, nothing else changed.
+        restart();
+        setInsertMode(c.insert);
         setDocument(c.lines);
         editor.blockBegin = 1;
         editor.blockEnd = 2;
@@ -116,8 +119,9 @@ const AllowedCase ALLOWED_CASES[] = {
 TEST_F(PoolTest, ChangesThatFitStillWork) {
     for (const AllowedCase& c : ALLOWED_CASES) {
         SCOPED_TRACE(c.what);
+        restart();  // no free blocks left over from the last case
         setDocument(c.lines);
-        editor.insertMode = c.insert;
+        setInsertMode(c.insert);
         placeAt(c.line, c.column, c.line + 1);
         leavePoolRoom(c.room);
         press({c.key});

@@ -40,7 +40,7 @@ TEST_F(TypingTest, CharacterKeys) {
     for (const TypingCase& c : TYPING_CASES) {
         SCOPED_TRACE(c.what);
         setDocument({"above", c.text, "below"});
-        editor.insertMode = c.insert;
+        setInsertMode(c.insert);
         const unsigned first = c.column > 80 ? c.column - 79 : 1;
         placeAt(2, c.column, 3, first);
         scribble();
@@ -61,12 +61,12 @@ TEST_F(TypingTest, TypedTextShowsAndTheViewFollowsTheCursor) {
     expectPosition(1, 86, 2, 80, 7);
     EXPECT_EQ(rowText(3), text.substr(6) + std::string(1, ' '));
     EXPECT_EQ(rowText(23, 76, 3), "86 ");
-    EXPECT_EQ(rowText(2, 0, 1), " ");  // the top sentinel scrolls out of view with the text
+    EXPECT_EQ(rowText(2, 0, 19), "Top of File ====== ");  // the sentinel scrolls with the text
 }
 
 TEST_F(TypingTest, TypingInTheMiddleOfAShortLineRepaintsIt) {
     setDocument({"hello world"});
-    editor.insertMode = true;
+    setInsertMode(true);
     placeAt(1, 7);
     type("big ");
     EXPECT_EQ(rowText(3, 0, 15), "hello big world");
@@ -93,7 +93,7 @@ TEST_F(TypingTest, Backspace) {
         SCOPED_TRACE(c.text.substr(0, 10) + " at " + std::to_string(c.column));
         for (bool insert : {false, true}) {
             setDocument({c.text, "next"});
-            editor.insertMode = insert;
+            setInsertMode(insert);
             placeAt(1, c.column, 2, c.column > 80 ? c.column - 79 : 1);
             scribble();
             press({BACKSPACE_KEY});

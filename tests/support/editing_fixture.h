@@ -24,6 +24,16 @@ protected:
         refreshText();
     }
 
+    // Sets the mode as Ins would, indicator included.
+    static void setInsertMode(bool on) {
+        editor.insertMode = on;
+        setModeIndicator(on);
+        drawFrame();
+    }
+
+    // The editor as just started, with a fresh pool.
+    void restart() { EditorTest::SetUp(); }
+
     static void press(std::initializer_list<ScriptedKey> keys) {
         scriptKeys(keys);
         dispatchScript();
