@@ -3,6 +3,7 @@
 // line store checked for its invariants.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <random>
 #include <sstream>
@@ -52,11 +53,13 @@ std::string describe(const ScriptedKey& k) {
     return out.str();
 }
 
-// Runs `count` keys and stops at the first difference.
-void runRandomKeys(EditorModel& model, unsigned seed, unsigned count) {
+// Runs `count` keys and stops at the first difference. Returns the highest
+// line number the cursor reached.
+unsigned runRandomKeys(EditorModel& model, unsigned seed, unsigned count) {
     std::mt19937 rng(seed);
     std::deque<std::string> recent;
     unsigned done = 0;
+    unsigned highest = 0;
     while (done < count) {
         for (const ScriptedKey& k : randomKeys(rng)) {
             modelKey(model, k.key, k.shift);
@@ -68,11 +71,14 @@ void runRandomKeys(EditorModel& model, unsigned seed, unsigned count) {
             if (!difference.empty()) {
                 std::string keys;
                 for (const std::string& s : recent) keys += " " + s;
-                FAIL() << "seed " << seed << ", key " << done << ": " << difference << "\nlast keys:" << keys;
+                ADD_FAILURE() << "seed " << seed << ", key " << done << ": " << difference << "\nlast keys:" << keys;
+                return highest;
             }
+            highest = std::max(highest, model.lineNumber);
             ++done;
         }
     }
+    return highest;
 }
 
 TEST_F(RandomKeysTest, FromAnEmptyDocument) {
@@ -82,7 +88,7 @@ TEST_F(RandomKeysTest, FromAnEmptyDocument) {
         EditorModel model;
         model.insertMode = editor.insertMode;
         runRandomKeys(model, seed, 4000);
-        if (HasFatalFailure()) return;
+        if (HasFailure()) return;
         // Every seed should reach the paths this test is for.
         EXPECT_GT(model.lineCount(), unsigned(WINDOW_ROWS));
     }
@@ -100,8 +106,18 @@ TEST_F(RandomKeysTest, FromALongDocumentWithAMarkedBlock) {
         editor.blockEnd = model.blockEnd = 12;
         refreshText();
         runRandomKeys(model, seed, 5000);
-        if (HasFatalFailure()) return;
+        if (HasFailure()) return;
     }
+}
+
+TEST_F(RandomKeysTest, FromADocumentOfSeveralHundredLines) {
+    // Long enough for the store's remembered positions to matter.
+    std::vector<std::string> lines = numberedLines(700);
+    EditorModel model = setDocument(lines);
+    editor.blockBegin = model.blockBegin = 300;
+    editor.blockEnd = model.blockEnd = 520;
+    refreshText();
+    EXPECT_GT(runRandomKeys(model, 21, 4000), 600u);
 }
 
 }  // namespace
