@@ -113,6 +113,28 @@ bool hostFileName(const char* name, std::string& path) {
     return true;
 }
 
+bool mayWrite(const std::string& path) { return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0; }
+
+// The bytes of a finished temporary file, for writing them elsewhere.
+bool readBack(const std::string& path, std::vector<uint8_t>& out) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0) {
+        if (fd >= 0) close(fd);
+        return false;
+    }
+    out.resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (done < out.size()) {
+        ssize_t n = read(fd, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    close(fd);
+    return done == out.size();
+}
+
 void syncDirectory(const std::string& dir) {
     int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
@@ -135,17 +157,6 @@ bool keepAttributes(int fd, const std::string& target) {
     return fchmod(fd, 0666 & ~mask) == 0;
 }
 
-bool commitReplacement(HostFile& file) {
-    bool ok = flushPending(file) && keepAttributes(file.fd, file.target) && fsync(file.fd) == 0;
-    ok = close(file.fd) == 0 && ok;
-    file.fd = -1;
-    ok = ok && rename(file.temp.c_str(), file.target.c_str()) == 0;
-    if (!ok) unlink(file.temp.c_str());
-    file.temp.clear();
-    if (ok) syncDirectory(parentOf(file.target));
-    return ok;
-}
-
 // The last resort where no new file may be made beside the target. The
 // target keeps its old bytes until every new byte has its place on disk.
 bool commitInPlace(HostFile& file) {
@@ -163,6 +174,22 @@ bool commitInPlace(HostFile& file) {
     ok = ok && ftruncate(fd, size) == 0 && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     file.pending.clear();
+    return ok;
+}
+
+bool commitReplacement(HostFile& file) {
+    bool ok = flushPending(file) && keepAttributes(file.fd, file.target) && fsync(file.fd) == 0;
+    ok = close(file.fd) == 0 && ok;
+    file.fd = -1;
+    bool renamed = ok && rename(file.temp.c_str(), file.target.c_str()) == 0;
+    // A sticky directory lets us make files but not replace another user's.
+    if (ok && !renamed && (errno == EPERM || errno == EACCES) && mayWrite(file.target))
+        ok = readBack(file.temp, file.pending) && commitInPlace(file);
+    else
+        ok = renamed;
+    if (!renamed) unlink(file.temp.c_str());
+    file.temp.clear();
+    if (renamed) syncDirectory(parentOf(file.target));
     return ok;
 }
 
@@ -191,7 +218,7 @@ FileHandle createFile(const char* name) {
     bool exists = false;
     struct stat st {};
     if (!followLinks(target, exists, st)) return NO_FILE;
-    if (exists && (!S_ISREG(st.st_mode) || faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0))
+    if (exists && (!S_ISREG(st.st_mode) || !mayWrite(target)))
         return NO_FILE;
     std::string temp = parentOf(target) + "/.quire-XXXXXX";
     int fd = mkostemp(temp.data(), O_CLOEXEC);

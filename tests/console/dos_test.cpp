@@ -1,8 +1,10 @@
 // Host services against real temporary directories: drives and current
 // directories, the directory search and its names, reading and saving.
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
@@ -10,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -250,17 +253,6 @@ TEST_F(DosTest, SearchListsDotsFirstThenNamesWithTheirAttributes) {
     EXPECT_EQ(search(0x1F), (std::vector<Found>{{0x10, "."}, {0x10, ".."}}));
 }
 
-TEST_F(DosTest, FilesTheUserCannotWriteAreReadOnly) {
-    writeHostFile(root / "locked.txt", "l");
-    writeHostFile(root / "open.txt", "o");
-    fs::permissions(root / "locked.txt", fs::perms::owner_read | fs::perms::group_read);
-    if (writesDespitePermissions(root / "locked.txt")) GTEST_SKIP() << "permissions do not bind this user";
-    EXPECT_EQ(search(0x07), (std::vector<Found>{{0x01, "locked.txt"}, {0x00, "open.txt"}}));
-    EXPECT_FALSE(save("locked.txt", "new")) << "a read-only file is not replaced";
-    EXPECT_EQ(readHostFile(root / "locked.txt"), "l");
-    EXPECT_EQ(openAndRead("locked.txt"), "l");
-}
-
 TEST_F(DosTest, FifosAreNeitherListedNorOpened) {
     ASSERT_EQ(mkfifo((root / "pipe").c_str(), 0666), 0);
     writeHostFile(root / "plain", "p");
@@ -370,6 +362,17 @@ TEST_F(DosTest, SaveReplacesTheTargetOnlyOnCommitAndKeepsItsMode) {
     EXPECT_EQ(fs::status(root / "fresh.txt").permissions() & fs::perms::all, static_cast<fs::perms>(0644));
 }
 
+TEST_F(DosTest, SaveKeepsTheOwnerWhereItMay) {
+    writeHostFile(root / "theirs.txt", "old");
+    if (chown((root / "theirs.txt").c_str(), 65534, 65534) != 0) GTEST_SKIP() << "cannot give files away";
+    EXPECT_TRUE(save("theirs.txt", "new"));
+    struct stat st {};
+    ASSERT_EQ(stat((root / "theirs.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(readHostFile(root / "theirs.txt"), "new");
+}
+
 TEST_F(DosTest, AbandonedSaveLeavesTheOriginalAndNoTemporaryFile) {
     writeHostFile(root / "doc.txt", "original");
     FileHandle h = createFile("doc.txt");
@@ -465,21 +468,81 @@ TEST_F(DosTest, NewFilesNeverOverwrite) {
     EXPECT_EQ(readHostFile(root / "other.save"), "recovered") << "written in place, kept without a commit";
 }
 
+constexpr int PERMISSIONS_DO_NOT_BIND = 254;
+
+// Runs `body` as a user whom permissions bind: right here when the tests do
+// not run as root, else in a child process that has given root up. Gives
+// body's result, or -1 when it could not run.
+int unprivileged(const std::function<int()>& body) {
+    if (geteuid() != 0) return body();
+    pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(255);
+        _exit(body());
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 255) return -1;
+    return WEXITSTATUS(status);
+}
+
 TEST_F(DosTest, SavingInPlaceWhereTheDirectoryTakesNoNewFile) {
     fs::create_directories(root / "shut");
     writeHostFile(root / "shut" / "doc.txt", "a longer original text");
-    fs::permissions(root / "shut", fs::perms::owner_read | fs::perms::owner_exec);
-    if (writesDespitePermissions(root / "shut")) GTEST_SKIP() << "permissions do not bind this user";
-    EXPECT_TRUE(save("shut\\doc.txt", "short"));
+    fs::permissions(root, static_cast<fs::perms>(0755));
+    fs::permissions(root / "shut" / "doc.txt", static_cast<fs::perms>(0666));
+    fs::permissions(root / "shut", static_cast<fs::perms>(0555));
+    int result = unprivileged([&] {
+        if (writesDespitePermissions(root / "shut")) return PERMISSIONS_DO_NOT_BIND;
+        int passed = 0;
+        if (save("shut\\doc.txt", "short")) passed |= 1;
+        if (!save("shut\\new.txt", "x")) passed |= 2;
+        FileHandle h = createFile("shut\\doc.txt");
+        if (h != NO_FILE && writeFile(h, reinterpret_cast<const uint8_t*>("abandoned"), 9)) passed |= 4;
+        closeFile(h);
+        return passed;
+    });
+    if (result < 0 || result == PERMISSIONS_DO_NOT_BIND) GTEST_SKIP() << "no user whom permissions bind";
+    EXPECT_EQ(result, 7) << "bit 1: saved in place, 2: no new file made, 4: abandoned save written";
     EXPECT_EQ(readHostFile(root / "shut" / "doc.txt"), "short");
-    EXPECT_FALSE(save("shut\\new.txt", "x"));
     EXPECT_EQ(hostNames(root / "shut"), std::vector<std::string>{"doc.txt"});
+}
 
-    FileHandle h = createFile("shut\\doc.txt");
-    ASSERT_NE(h, NO_FILE);
-    EXPECT_TRUE(writeFile(h, reinterpret_cast<const uint8_t*>("abandoned"), 9));
-    closeFile(h);
-    EXPECT_EQ(readHostFile(root / "shut" / "doc.txt"), "short");
+TEST_F(DosTest, FilesTheUserCannotWriteAreReadOnly) {
+    writeHostFile(root / "locked.txt", "l");
+    writeHostFile(root / "open.txt", "o");
+    fs::permissions(root, static_cast<fs::perms>(0777));
+    fs::permissions(root / "locked.txt", static_cast<fs::perms>(0444));
+    fs::permissions(root / "open.txt", static_cast<fs::perms>(0666));
+    int result = unprivileged([&] {
+        if (writesDespitePermissions(root / "locked.txt")) return PERMISSIONS_DO_NOT_BIND;
+        int passed = 0;
+        if (search(0x07) == std::vector<Found>{{0x01, "locked.txt"}, {0x00, "open.txt"}}) passed |= 1;
+        if (!save("locked.txt", "new")) passed |= 2;
+        if (openAndRead("locked.txt") == "l") passed |= 4;
+        return passed;
+    });
+    if (result < 0 || result == PERMISSIONS_DO_NOT_BIND) GTEST_SKIP() << "no user whom permissions bind";
+    EXPECT_EQ(result, 7) << "bit 1: listed read-only, 2: not replaced, 4: still opens";
+    EXPECT_EQ(readHostFile(root / "locked.txt"), "l");
+    EXPECT_EQ(hostNames(root), (std::vector<std::string>{"locked.txt", "open.txt"}));
+}
+
+TEST_F(DosTest, SavingAnotherUsersFileInAStickyDirectory) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs a file of another user";
+    fs::create_directories(root / "shared");
+    writeHostFile(root / "shared" / "notes.txt", "theirs");
+    fs::permissions(root, static_cast<fs::perms>(0755));
+    fs::permissions(root / "shared" / "notes.txt", static_cast<fs::perms>(0666));
+    fs::permissions(root / "shared", static_cast<fs::perms>(01777));
+    int result = unprivileged([&] { return save("shared/notes.txt", "edited by another") ? 1 : 0; });
+    ASSERT_GE(result, 0) << "could not give up root";
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(readHostFile(root / "shared" / "notes.txt"), "edited by another");
+    struct stat st {};
+    ASSERT_EQ(stat((root / "shared" / "notes.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u) << "the file stays its owner's";
+    EXPECT_EQ(hostNames(root / "shared"), std::vector<std::string>{"notes.txt"});
 }
 
 TEST_F(DosTest, FarewellAndExit) {
