@@ -22,7 +22,10 @@ std::string enterSequence(const TerminalModes& modes) {
 std::string protocolSequence(KeyProtocol protocol) {
     switch (protocol) {
     case KeyProtocol::Kitty: return "\x1b[>" + std::to_string(KITTY_FLAGS) + "u";
-    case KeyProtocol::ModifyOtherKeys: return "\x1b[>4;2m";
+    // With xterm's Num Lock handling (mode 1035) off, the application
+    // keypad (ESC =) sends the pad's own codes, so that its digits differ
+    // from the top row's.
+    case KeyProtocol::ModifyOtherKeys: return "\x1b[>4;2m\x1b[?1035l\x1b=";
     case KeyProtocol::Legacy: return "";
     }
     return "";
@@ -34,7 +37,7 @@ std::string exitSequence(const TerminalModes& modes) {
     // alternate screen. CSI > 4 m puts modifyOtherKeys back to the
     // terminal's own setting.
     if (modes.protocol == KeyProtocol::Kitty) s += "\x1b[<u";
-    if (modes.protocol == KeyProtocol::ModifyOtherKeys) s += "\x1b[>4m";
+    if (modes.protocol == KeyProtocol::ModifyOtherKeys) s += "\x1b[>4m\x1b[?1035h\x1b>";
     s += "\x1b[?2004l";
     if (modes.alternateScreen) s += "\x1b[0 q\x1b[0m\x1b[?25h\x1b[?1049l";
     return s;

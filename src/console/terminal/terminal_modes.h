@@ -51,7 +51,8 @@ struct TerminalModes {
 
 // Sent before the probe: alternate screen, cursor hidden, bracketed paste.
 std::string enterSequence(const TerminalModes& modes);
-// Sent after the probe: the key protocol on.
+// Sent after the probe: the key protocol on (and for modifyOtherKeys the
+// application keypad).
 std::string protocolSequence(KeyProtocol protocol);
 // Undoes both, in reverse order: key protocol, paste, cursor shape, colours,
 // cursor shown, normal screen back.

@@ -49,8 +49,8 @@ TEST(TerminalModes, EnterAndExitAreMirrorImages) {
     EXPECT_EQ(exitSequence(editor), "\x1b[<u\x1b[?2004l\x1b[0 q\x1b[0m\x1b[?25h\x1b[?1049l");
 
     TerminalModes xterm{true, KeyProtocol::ModifyOtherKeys};
-    EXPECT_EQ(protocolSequence(KeyProtocol::ModifyOtherKeys), "\x1b[>4;2m");
-    EXPECT_EQ(exitSequence(xterm), "\x1b[>4m\x1b[?2004l\x1b[0 q\x1b[0m\x1b[?25h\x1b[?1049l");
+    EXPECT_EQ(protocolSequence(KeyProtocol::ModifyOtherKeys), "\x1b[>4;2m\x1b[?1035l\x1b=");
+    EXPECT_EQ(exitSequence(xterm), "\x1b[>4m\x1b[?1035h\x1b>\x1b[?2004l\x1b[0 q\x1b[0m\x1b[?25h\x1b[?1049l");
 
     TerminalModes console{true, KeyProtocol::Legacy};
     EXPECT_EQ(protocolSequence(KeyProtocol::Legacy), "");

@@ -1,0 +1,125 @@
+# Helpers for end-to-end tests: the built quire in a real terminal.
+#
+# Source this from a test script run as `bash test.sh path/to/quire`. Each
+# script gets a private tmux server (its own socket), a scratch directory and
+# a cleanup trap; every wait polls the screen against a deadline instead of
+# sleeping a fixed time.
+
+set -uo pipefail
+
+QUIRE=$(realpath "${1:?usage: $0 path/to/quire}")
+E2E_NAME=$(basename "$0" .sh)
+E2E_SOCKET="quire-e2e-$$"
+E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/$E2E_NAME.XXXXXX")
+E2E_TIMEOUT=${E2E_TIMEOUT:-15}   # seconds any one wait may take
+E2E_FAILURES=0
+E2E_CHECKS=0
+E2E_CLEANUP=()
+
+e2e_cleanup() {
+    local c
+    for c in "${E2E_CLEANUP[@]}"; do eval "$c" >/dev/null 2>&1; done
+    tmux -L "$E2E_SOCKET" kill-server >/dev/null 2>&1
+    # The panes' processes may still be on their way out.
+    local i
+    for i in 1 2 3 4 5 6 7 8 9 10; do rm -rf "$E2E_DIR" 2>/dev/null && break; sleep 0.2; done
+}
+trap e2e_cleanup EXIT
+
+# Skips the whole script: only for a tool that is really not installed.
+e2e_need() {
+    local tool
+    for tool in "$@"; do
+        if ! command -v "$tool" >/dev/null 2>&1; then
+            echo "SKIPPED: $E2E_NAME needs '$tool' (scripts/ensure-deps.sh --test installs it)"
+            exit 0
+        fi
+    done
+}
+e2e_need tmux
+
+tm() { tmux -L "$E2E_SOCKET" "$@"; }
+
+# A shell in an 80×25 pane (or the size given), in the scratch directory,
+# with a prompt that tests can wait for.
+e2e_start_shell() {
+    local cols=${1:-80} rows=${2:-25}
+    tm kill-server >/dev/null 2>&1
+    tm -f /dev/null new-session -d -x "$cols" -y "$rows" -c "$E2E_DIR" \
+        "env -i HOME='$E2E_DIR' HISTFILE=/dev/null PATH='$PATH' TERM=screen LANG=C.UTF-8 PS1='e2e\$ ' bash --norc --noprofile"
+    tm set -g status off
+    tm set -s escape-time 0
+    wait_for 'e2e$' || { echo "no shell prompt in tmux"; exit 1; }
+}
+
+screen_text() { tm capture-pane -p; }
+# One row (0-based) with its colours, from the default state.
+screen_row_sgr() { tm capture-pane -p -e -N -S "$1" -E "$1"; }
+cursor_position() { tm display -p '#{cursor_x},#{cursor_y}'; }
+cursor_flag() { tm display -p '#{cursor_flag}'; }
+alternate_on() { tm display -p '#{alternate_on}'; }
+
+# Polls until the command's output contains the text (fixed string), or the
+# time-out passes. wait_for TEXT [seconds]; wait_until CMD TEXT [seconds].
+wait_until() {
+    local cmd=$1 text=$2 limit=${3:-$E2E_TIMEOUT}
+    local deadline=$((SECONDS + limit))
+    while :; do
+        eval "$cmd" 2>/dev/null | grep -qF -- "$text" && return 0
+        ((SECONDS >= deadline)) && return 1
+        sleep 0.05
+    done
+}
+wait_for() { wait_until screen_text "$1" "${2:-$E2E_TIMEOUT}"; }
+wait_gone() {
+    local text=$1 deadline=$((SECONDS + ${2:-$E2E_TIMEOUT}))
+    while screen_text | grep -qF -- "$text"; do
+        ((SECONDS >= deadline)) && return 1
+        sleep 0.05
+    done
+}
+
+send_keys() { tm send-keys "$@"; }
+send_hex() { tm send-keys -H "$@"; }
+send_line() { tm send-keys -l "$1"; tm send-keys Enter; }
+
+# The quire process on the pane's terminal.
+quire_pid() {
+    local tty
+    tty=$(tm display -p '#{pane_tty}')
+    pgrep -t "${tty#/dev/}" -x quire | head -1
+}
+
+# The command line that runs quire (with the given environment assignments
+# and arguments) and then prints "quire-exit-STATUS". A non-interactive
+# shell runs it: an interactive one would drop the rest of the line when
+# quire dies of SIGINT.
+quire_command() { echo "bash -c '$* \"$QUIRE\"; echo quire-exit-\$?'"; }
+
+# Starts quire from the pane's shell and waits for its start-up screen.
+run_quire() {
+    send_line "$(quire_command "$@")"
+    wait_for 'Top of File' || fail "quire did not show its start-up screen"
+}
+
+pass() { E2E_CHECKS=$((E2E_CHECKS + 1)); echo "ok: $1"; }
+fail() {
+    E2E_CHECKS=$((E2E_CHECKS + 1))
+    E2E_FAILURES=$((E2E_FAILURES + 1))
+    echo "FAILED: $1"
+    echo "--- screen ---"
+    screen_text 2>/dev/null | sed 's/^/| /'
+    echo "--------------"
+}
+# check DESCRIPTION COMMAND...: runs the command, passes when it succeeds.
+check() {
+    local what=$1
+    shift
+    if "$@"; then pass "$what"; else fail "$what"; fi
+}
+
+e2e_finish() {
+    echo "$((E2E_CHECKS - E2E_FAILURES)) passed, $E2E_FAILURES failed"
+    [[ $E2E_FAILURES -eq 0 ]]
+    exit $?
+}

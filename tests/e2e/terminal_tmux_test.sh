@@ -1,0 +1,64 @@
+#!/bin/bash
+# quire in tmux at 80x25: the start-up screen with its colours and cursor,
+# the notice in a small window, and the terminal given back intact however
+# the program is ended.
+source "$(dirname "$0")/lib.sh"
+
+e2e_start_shell 80 25
+send_line "ulimit -c 0"
+
+# --- start-up screen, 16 colours -------------------------------------------
+run_quire COLORTERM=
+check "menu bar on row 0" wait_until "screen_text | sed -n 1p" "    File     Edit     Utility     Block"
+check "separator with the title on row 1" wait_until "screen_text | sed -n 2p" "═══╡ Editor ╞═══"
+check "top sentinel on row 2" wait_until "screen_text | sed -n 3p" "===== Top of File ======"
+check "bottom sentinel on row 4" wait_until "screen_text | sed -n 5p" "==== Bottom of File ===="
+check "status line on row 23" wait_until "screen_text | sed -n 24p" " F1-Help  F2-Save  F3-Load  F10-Menu"
+check "cursor at row 3, column 0" wait_until cursor_position "0,3"
+check "cursor shown" wait_until cursor_flag "1"
+check "alternate screen in use" wait_until alternate_on "1"
+check "status line black on light grey" wait_until "screen_row_sgr 23" $'\e[30m\e[47m F1-Help'
+check "title bright white on black" wait_until "screen_row_sgr 1" $'\e[97mEditor\e[37m'
+check "text window light grey on black" wait_until "screen_row_sgr 2" $'\e[37m\e[40m===== Top of File'
+before_resize=$(screen_text)
+
+# --- a window too small, then large enough again ----------------------------
+tm resize-window -x 60 -y 20
+check "small window shows the notice" wait_for "quire needs a window of at least 80x25; this one is 60x20"
+tm resize-window -x 100 -y 30
+check "larger window shows the screen again" wait_for "Top of File"
+[[ "$(screen_text | head -25)" == "$before_resize" ]] && pass "at the top left, nothing lost" || fail "larger window shows a different screen"
+tm resize-window -x 80 -y 25
+check "screen at 80x25 as before the resize" wait_until "screen_text" "$before_resize"
+[[ "$(screen_text)" == "$before_resize" ]] && pass "identical after resizing back" || fail "screen changed by resizing"
+kill -TERM "$(quire_pid)"
+wait_for "quire-exit-143" || fail "quire did not end on SIGTERM"
+
+# --- 24-bit colour where COLORTERM says so ----------------------------------
+send_line "clear"
+run_quire COLORTERM=truecolor
+check "status line in CGA 24-bit colours" wait_until "screen_row_sgr 23" $'\e[38;2;0;0;0m\e[48;2;170;170;170m F1-Help'
+check "title in CGA bright white" wait_until "screen_row_sgr 1" $'\e[38;2;255;255;255mEditor\e[38;2;170;170;170m'
+kill -TERM "$(quire_pid)"
+wait_for "quire-exit-143" || fail "quire did not end on SIGTERM"
+
+# --- every way out gives the terminal back ----------------------------------
+# signal and the exit status the shell must see (128 + signal number)
+for case in TERM:143 HUP:129 INT:130 SEGV:139 ABRT:134 BUS:135 FPE:136; do
+    sig=${case%%:*} status=${case##*:}
+    send_line "clear; stty -a > before.$sig"
+    wait_for "e2e\$" || fail "no prompt before SIG$sig"
+    send_line "$(quire_command); stty -a > after.$sig"
+    wait_for "Top of File" || { fail "quire did not start before SIG$sig"; continue; }
+    pid=$(quire_pid)
+    kill "-$sig" "$pid"
+    check "SIG$sig ends quire with the default action" wait_for "quire-exit-$status"
+    check "SIG$sig leaves the alternate screen" wait_until alternate_on "0"
+    check "SIG$sig shows the cursor again" wait_until cursor_flag "1"
+    wait_until "ls \"$E2E_DIR\"" "after.$sig" 5 >/dev/null
+    check "SIG$sig restores the tty settings" cmp -s "$E2E_DIR/before.$sig" "$E2E_DIR/after.$sig"
+    send_line "echo prompt-works-$sig"
+    check "SIG$sig leaves a working shell" wait_for "prompt-works-$sig"
+done
+
+e2e_finish
