@@ -255,6 +255,10 @@ void csiU(const Context& ctx, const Params& p, ShiftState mods) {
         for (size_t i = 0; i < textCount; ++i) typeCodePoint(ctx, text[i]);
         return;
     }
+    // On a non-Latin layout a shortcut is told by the key's place on a US
+    // keyboard, which kitty reports as the base-layout key.
+    uint32_t base = param(p, 0, 2, 0);
+    if ((mods & (SHIFT_CTRL | SHIFT_ALT)) && code >= 0x80 && base >= 0x20 && base < 0x7F) code = base;
     KeyReport r{code, param(p, 0, 1, 0), mods, capsLockOf(param(p, 1, 0, 1)), text, textCount};
     reportedKey(ctx, r);
 }
@@ -513,18 +517,28 @@ Step parseTyped(const Context& ctx, const uint8_t* b, size_t n) {
     return taken(1);
 }
 
+void ignoreEvent(const DecodedEvent&, void*) {}
+
 // Inside a paste every byte is text: line ends become Enter, tabs stay, and
 // other control codes are dropped, so that pasting can never run a command.
+// Escape sequences in the pasted text (colours copied along with it) are
+// dropped whole.
 Step parsePasted(const Context& ctx, const uint8_t* b, size_t n) {
     static constexpr uint8_t PASTE_END[] = {ESC, '[', '2', '0', '1', '~'};
     KeyDecoder& d = ctx.decoder;
     uint8_t c = b[0];
     if (c == ESC) {
-        for (size_t i = 1; i < n && i < sizeof PASTE_END; ++i)
-            if (b[i] != PASTE_END[i]) return taken(1);
-        if (n < sizeof PASTE_END) return NEED_MORE;
-        d.inPaste = false;
-        return taken(sizeof PASTE_END);
+        size_t matched = 1;
+        while (matched < n && matched < sizeof PASTE_END && b[matched] == PASTE_END[matched]) ++matched;
+        if (matched == sizeof PASTE_END) {
+            d.inPaste = false;
+            return taken(sizeof PASTE_END);
+        }
+        if (matched < n) {
+            Context muted{d, ignoreEvent, nullptr, 0};
+            return parseEscape(muted, b, n, true);
+        }
+        return NEED_MORE;
     }
     bool afterCr = d.pasteAfterCr;
     d.pasteAfterCr = c == '\r';
@@ -618,15 +632,8 @@ void expireDecoder(KeyDecoder& decoder, DecodedSink sink, void* context) {
     Context ctx{decoder, sink, context, 0};
     decoder.discarding = decoder.discardingString = decoder.stringEscape = false;
     if (decoder.pendingLength == 0) return;
-    if (decoder.inPaste) {
-        // A pasted ESC that did not end the paste: drop it, keep the text.
-        if (decoder.pending[0] == ESC) {
-            std::memmove(decoder.pending, decoder.pending + 1, --decoder.pendingLength);
-            drainPending(ctx);
-        }
-    } else {
-        resolvePrefix(ctx);
-    }
+    // Inside a paste a prefix left over is dropped: it can only be ESC.
+    if (!decoder.inPaste) resolvePrefix(ctx);
     decoder.pendingLength = 0;
 }
 

@@ -313,6 +313,9 @@ TEST(KeyDecoderTest, CsiUReports) {
         {CSI "233;u", {key(0x00, 0x82)}},       // é
         {CSI "233;2;201u", {key(0x00, 0x90)}},  // É from its text
         {CSI "8364u", {}},                      // € is not in code page 437
+        {CSI "1090::110;6u", {key(0x31, 0x0E, SC)}},  // a Cyrillic layout's N key
+        {CSI "1090::110;3u", {key(0x31, 0x0E, SC)}},
+        {CSI "1090::110u", {}},
         {CSI "0;;72:105u", {key(0x23, 'H'), key(0x17, 'i')}},
         {CSI "110;6:2u", {key(0x31, 0x0E, SC)}},  // a repeat is a press
         {CSI "110;6:3u", {}},                     // releases are not keys
@@ -470,12 +473,15 @@ TEST(KeyDecoderTest, BracketedPasteIsTextOnly) {
          {key(0x1E, 'a'), key(0x30, 'b'), key(0x1C, 0x0D), key(0x2E, 'c'), key(0x20, 'd'), key(0x1C, 0x0D),
           key(0x1C, 0x0D), key(0x12, 'e'), key(0x0F, 0x09), key(0x21, 'f')}},
         {CSI "200~\r\r\n\n" CSI "201~", {key(0x1C, 0x0D), key(0x1C, 0x0D), key(0x1C, 0x0D)}},
-        {CSI "200~\x08\x10\x04\x7f\x1b" "a" CSI "201~", {key(0x1E, 'a')}},
-        {CSI "200~" CSI "A" CSI "201~", {key(0x1A, '['), key(0x1E, 'A')}},
+        {CSI "200~\x08\x10\x04\x7f\x1b\r" CSI "201~", {}},
+        {CSI "200~" CSI "A" CSI "2;5~" SS3 "P" CSI "201~", {}},
+        {CSI "200~" CSI "31mred" CSI "0m" CSI "201~", {key(0x13, 'r'), key(0x12, 'e'), key(0x20, 'd')}},
+        {CSI "200~" CSI "200~" CSI "201~\x0e", {key(0x31, 0x0E, SC)}},
         {CSI "200~\xc3\xa9\xe2\x82\xac" CSI "201~", {key(0x00, 0x82)}},
         {CSI "200~x" CSI "201~\x0e", {key(0x2D, 'x'), key(0x31, 0x0E, SC)}},
         {CSI "200~x\x1b", {key(0x2D, 'x')}},
-        {CSI "200~x\x1b[20", {key(0x2D, 'x'), key(0x1A, '['), key(0x03, '2'), key(0x0B, '0')}},
+        {CSI "200~x\x1b[20", {key(0x2D, 'x')}},
+        {CSI "200~x\x1b[20a", {key(0x2D, 'x')}},
     });
 }
 
