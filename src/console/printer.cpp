@@ -1,6 +1,127 @@
-// Not built yet: the printer through CUPS.
+// The standard printer device: the system's default CUPS destination.
+//
+// Bytes written to the printer handle are kept, already turned from code
+// page 437 into UTF-8, until flushPrinter() sends them as one plain-text job.
+// Every exchange with the scheduler uses a connection of our own with short
+// time-outs, so that a scheduler that is gone or hangs costs the editor a few
+// seconds and an ERROR banner, never a hang.
 #include "console/printer.h"
+
+#include <cups/cups.h>
+
+#include <cstring>
+#include <string>
+
+#include "console/cp437.h"
 #include "console/dos.h"
-uint8_t printerStatus() { return PRINTER_IO_ERROR; }
-bool flushPrinter() { return false; }
-bool printerWrite(const uint8_t*, int) { return false; }
+
+namespace {
+
+// Status byte of a ready printer: not busy, selected.
+constexpr uint8_t PRINTER_READY = 0x90;
+constexpr int CONNECT_TIMEOUT_MS = 3000;
+constexpr double REPLY_TIMEOUT_SECONDS = 3.0;
+constexpr const char* JOB_TITLE = "quire";
+
+std::string pending;  // UTF-8 text of the job being gathered
+
+// The UTF-8 form of every code page 437 byte. Line ends, tabs and form feeds
+// stay themselves so that the printout keeps its lines and pages; every
+// other control code prints as the glyph the screen shows for it.
+struct Utf8Table {
+    char bytes[256][4];
+    uint8_t length[256];
+};
+
+constexpr bool keptAsControl(int b) { return b == 0x0D || b == 0x0A || b == 0x09 || b == 0x0C; }
+
+constexpr Utf8Table makeUtf8Table() {
+    Utf8Table t{};
+    for (int b = 0; b < 256; ++b) {
+        char32_t cp = keptAsControl(b) ? static_cast<char32_t>(b) : CP437_TO_UNICODE[static_cast<size_t>(b)];
+        char* o = t.bytes[b];
+        if (cp < 0x80) {
+            o[0] = static_cast<char>(cp);
+            t.length[b] = 1;
+        } else if (cp < 0x800) {
+            o[0] = static_cast<char>(0xC0 | (cp >> 6));
+            o[1] = static_cast<char>(0x80 | (cp & 0x3F));
+            t.length[b] = 2;
+        } else {
+            o[0] = static_cast<char>(0xE0 | (cp >> 12));
+            o[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            o[2] = static_cast<char>(0x80 | (cp & 0x3F));
+            t.length[b] = 3;
+        }
+    }
+    return t;
+}
+
+constexpr Utf8Table UTF8_OF_CP437 = makeUtf8Table();
+
+int giveUp(http_t*, void*) { return 0; }
+
+http_t* connectToScheduler() {
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                CONNECT_TIMEOUT_MS, nullptr);
+    if (http) httpSetTimeout(http, REPLY_TIMEOUT_SECONDS, giveUp, nullptr);
+    return http;
+}
+
+// The default destination if it would take a job now; nullptr otherwise.
+cups_dest_t* readyDestination(http_t* http) {
+    cups_dest_t* dest = cupsGetNamedDest(http, nullptr, nullptr);
+    if (!dest) return nullptr;
+    const char* state = cupsGetOption("printer-state", dest->num_options, dest->options);
+    const char* accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
+    bool stopped = state && std::strcmp(state, "5") == 0;
+    bool refusing = accepting && std::strcmp(accepting, "false") == 0;
+    if (stopped || refusing) {
+        cupsFreeDests(1, dest);
+        return nullptr;
+    }
+    return dest;
+}
+
+bool submitJob(http_t* http, const cups_dest_t* dest) {
+    int job = cupsCreateJob(http, dest->name, JOB_TITLE, 0, nullptr);
+    if (job <= 0) return false;
+    bool sent = cupsStartDocument(http, dest->name, job, JOB_TITLE, CUPS_FORMAT_TEXT, 1) == HTTP_STATUS_CONTINUE &&
+                cupsWriteRequestData(http, pending.data(), pending.size()) == HTTP_STATUS_CONTINUE;
+    // Finishing also reads the scheduler's answer to a failed write.
+    bool finished = cupsFinishDocument(http, dest->name) <= IPP_STATUS_OK_EVENTS_COMPLETE;
+    if (sent && finished) return true;
+    cupsCancelJob2(http, dest->name, job, 0);
+    return false;
+}
+
+}  // namespace
+
+uint8_t printerStatus() {
+    http_t* http = connectToScheduler();
+    if (!http) return PRINTER_IO_ERROR;
+    cups_dest_t* dest = readyDestination(http);
+    httpClose(http);
+    if (!dest) return PRINTER_IO_ERROR;
+    cupsFreeDests(1, dest);
+    return PRINTER_READY;
+}
+
+bool printerWrite(const uint8_t* bytes, int count) {
+    for (int i = 0; i < count; ++i) pending.append(UTF8_OF_CP437.bytes[bytes[i]], UTF8_OF_CP437.length[bytes[i]]);
+    return true;
+}
+
+bool flushPrinter() {
+    if (pending.empty()) return true;
+    bool sent = false;
+    if (http_t* http = connectToScheduler()) {
+        if (cups_dest_t* dest = readyDestination(http)) {
+            sent = submitJob(http, dest);
+            cupsFreeDests(1, dest);
+        }
+        httpClose(http);
+    }
+    pending.clear();
+    return sent;
+}
