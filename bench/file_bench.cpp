@@ -1,0 +1,81 @@
+// Loading and saving a 1 MB text file of CR LF lines of 10 to 120
+// characters.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "console/console.h"
+#include "console/dos.h"
+#include "editor/editor.h"
+#include "files/files.h"
+#include "store/line_store.h"
+
+namespace {
+
+constexpr const char* INPUT = "BENCH.TXT";
+constexpr const char* OUTPUT = "BENCHOUT.TXT";
+
+std::string megabyteOfLines() {
+    std::mt19937 random(1);
+    std::string text;
+    while (text.size() < (1u << 20)) {
+        if (!text.empty()) text += "\r\n";
+        size_t length = 10 + random() % 111;
+        for (size_t i = 0; i < length; ++i) text.push_back(static_cast<char>(' ' + random() % 95));
+    }
+    return text;
+}
+
+// A started editor in a temporary directory holding the input file.
+void prepare() {
+    static bool done = [] {
+        static char pattern[] = "/tmp/qbench-XXXXXX";
+        if (!mkdtemp(pattern) || chdir(pattern) != 0) std::abort();
+        std::string text = megabyteOfLines();
+        FILE* f = std::fopen(INPUT, "wb");
+        if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0) std::abort();
+        std::atexit([] {
+            unlink(INPUT);
+            unlink(OUTPUT);
+            if (chdir("/") == 0) rmdir(pattern);
+        });
+        return true;
+    }();
+    (void)done;
+    resetScreen();
+    resetLineStore();
+    resetDosForTests();
+    startEditor();
+}
+
+bool load() {
+    FileHandle handle = openFile(INPUT);
+    if (handle == NO_FILE) return false;
+    bool loaded = readDocument(handle);
+    closeFile(handle);
+    return loaded;
+}
+
+void BM_LoadMegabyteFile(benchmark::State& state) {
+    prepare();
+    for (auto _ : state)
+        if (!load()) state.SkipWithError("load failed");
+    state.counters["lines"] = editor.lineCount;
+}
+BENCHMARK(BM_LoadMegabyteFile)->Unit(benchmark::kMillisecond);
+
+void BM_SaveMegabyteFile(benchmark::State& state) {
+    prepare();
+    if (!load()) state.SkipWithError("load failed");
+    PathText path{};
+    path.length = static_cast<uint8_t>(std::snprintf(reinterpret_cast<char*>(path.text), sizeof path.text, "%s", OUTPUT));
+    for (auto _ : state)
+        if (!saveDocument(path)) state.SkipWithError("save failed");
+}
+BENCHMARK(BM_SaveMegabyteFile)->Unit(benchmark::kMillisecond);
+
+}  // namespace
