@@ -21,12 +21,16 @@ void fail(const char* what) {
     std::abort();
 }
 
+char temporaryDirectory[64];
+
 bool enterTemporaryDirectory() {
-    static char pattern[] = "/tmp/qfuzz-XXXXXX";
-    if (!mkdtemp(pattern) || chdir(pattern) != 0) fail("no temporary directory");
+    // Memory-backed where the machine has it: every input is a file.
+    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    std::snprintf(temporaryDirectory, sizeof temporaryDirectory, "%s/qfuzz-XXXXXX", base);
+    if (!mkdtemp(temporaryDirectory) || chdir(temporaryDirectory) != 0) fail("no temporary directory");
     std::atexit([] {
         unlink("INPUT.TXT");
-        if (chdir("/") == 0) rmdir(pattern);
+        if (chdir("/") == 0) rmdir(temporaryDirectory);
     });
     return true;
 }
@@ -43,6 +47,7 @@ std::vector<std::string> documentLines() {
 
 // A document of a few lines, one of them long, to be replaced.
 void startWithDocument() {
+    newDocument();
     static const char* const lines[] = {"first", "a line long enough to take continuation blocks of its own....",
                                         ""};
     for (size_t i = 0; i < 3; ++i) {

@@ -6,7 +6,12 @@ namespace {
 class FileNameTest : public FileTest {
 protected:
     static std::string pathString() { return {reinterpret_cast<const char*>(pathText.text), pathText.length}; }
-    static std::string nameLine() { return rowText(24); }
+    // Row 24 as it shows: a zero byte is a blank cell.
+    static std::string nameLine() {
+        std::string row = rowText(24);
+        std::replace(row.begin(), row.end(), '\0', ' ');
+        return row;
+    }
     static void expectNameLineAttributes() {
         for (int c = 0; c < SCREEN_COLS; ++c) ASSERT_EQ(screen.cells[24][c].attr, ATTR_NAME_LINE) << c;
     }

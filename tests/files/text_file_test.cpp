@@ -124,15 +124,19 @@ TEST_F(TextFileTest, FileThatJustFitsLoadsAndOneBlockMoreIsRefused) {
     for (unsigned i = 1; i < fits; ++i) justFits += "\r\n";
     writeHostFile("fits.txt", justFits);
     writeHostFile("over.txt", justFits + "\r\n");
-    // A long last line needs continuation blocks too.
-    writeHostFile("overtext.txt", justFits + "abc");
+    // A last line of 28 characters needs a continuation block.
+    writeHostFile("overtext.txt", justFits + repeat('t', 27));
+    writeHostFile("overtext2.txt", justFits + repeat('t', 28));
 
-    ASSERT_TRUE(loadFile("fits.txt"));
-    EXPECT_EQ(editor.lineCount, fits);
-    EXPECT_EQ(blocksAvailable(), 0u);
-    expectStoreIntact();
+    for (const char* name : {"fits.txt", "overtext.txt"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(loadFile(name));
+        EXPECT_EQ(editor.lineCount, fits);
+        EXPECT_EQ(blocksAvailable(), 0u);
+        expectStoreIntact();
+    }
 
-    for (const char* name : {"over.txt", "overtext.txt"}) {
+    for (const char* name : {"over.txt", "overtext2.txt"}) {
         SCOPED_TRACE(name);
         setDocument({"keep me", repeat('k', 200)});
         editor.lineNumber = 2;
@@ -257,7 +261,9 @@ TEST_F(SaveTest, TargetThatCannotBeCreatedFailsAndChangesNothing) {
 }
 
 TEST_F(SaveTest, F2SavesToThePathOnTheNameLine) {
-    ASSERT_EQ(std::string(reinterpret_cast<const char*>(pathText.text)), "C:" + hostPath("NONAME.DOC"));
+    std::string dosPath = "C:" + hostPath("NONAME.DOC");
+    std::replace(dosPath.begin(), dosPath.end(), '/', '\\');
+    ASSERT_EQ(std::string(reinterpret_cast<const char*>(pathText.text)), dosPath);
     setDocument({"one", "two"});
     scriptKeys({extended(SCAN_F2)});
     dispatchScript();
