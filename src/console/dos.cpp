@@ -7,6 +7,7 @@
 // changed. Every name is resolved through the names the search shows.
 #include "console/dos.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -203,9 +204,14 @@ bool getCurrentDirectory(char out[65]) {
 void changeDirectory(const char* name) {
     Place place;
     if (!resolveName(name, place)) return;
-    struct stat st {};
-    if (stat(hostPath(place).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
-    // A directory the editor could not name is one it does not enter.
+    // Only a directory that can be listed is entered: a dialog that lists
+    // nothing, not even "..", would leave no way back out.
+    std::string path = hostPath(place);
+    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    close(fd);
+    if (faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) != 0) return;
+    // Nor is a directory that could not be named.
     std::string text;
     if (!directoryText(place, text)) return;
     drives().drives[place.drive].current = place.components;
@@ -216,7 +222,8 @@ bool findFirst(const char* pattern, uint8_t attributes) {
     const Drive& drive = drives().drives[drives().currentDrive];
     Place place{drives().currentDrive, drive.current};
     std::vector<ListedEntry> entries;
-    if (!listDirectory(hostPath(place), entries, true)) return false;
+    // A directory that cannot be read (or is gone) still offers the way out.
+    listDirectory(hostPath(place), entries, true);
     for (const ListedEntry& e : entries) {
         uint8_t a = e.directory ? FILE_DIRECTORY : 0;
         if (e.host[0] == '.') a |= FILE_HIDDEN;

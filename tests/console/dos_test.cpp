@@ -479,7 +479,12 @@ int unprivileged(const std::function<int()>& body) {
     if (pid < 0) return -1;
     if (pid == 0) {
         if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(255);
-        _exit(body());
+        int result = 255;
+        try {
+            result = body();
+        } catch (...) {
+        }
+        _exit(result);
     }
     int status = 0;
     if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 255) return -1;
@@ -526,6 +531,32 @@ TEST_F(DosTest, FilesTheUserCannotWriteAreReadOnly) {
     EXPECT_EQ(result, 7) << "bit 1: listed read-only, 2: not replaced, 4: still opens";
     EXPECT_EQ(readHostFile(root / "locked.txt"), "l");
     EXPECT_EQ(hostNames(root), (std::vector<std::string>{"locked.txt", "open.txt"}));
+}
+
+TEST_F(DosTest, DirectoriesThatCannotBeListedAreNotEntered) {
+    fs::create_directories(root / "closed");
+    fs::create_directories(root / "open");
+    fs::permissions(root, static_cast<fs::perms>(0777));
+    fs::permissions(root / "open", static_cast<fs::perms>(0777));
+    fs::permissions(root / "closed", static_cast<fs::perms>(0111));
+    int result = unprivileged([&] {
+        if (writesDespitePermissions(root / "closed")) return PERMISSIONS_DO_NOT_BIND;
+        int passed = 0;
+        changeDirectory("closed");
+        if (currentDirectory().empty()) passed |= 1;
+        // Shut while the editor is inside: ".." still leads out.
+        std::string later = (root / "open" / "later").string();
+        if (mkdir(later.c_str(), 0755) != 0) return passed;
+        changeDirectory("open\\later");
+        if (chmod(later.c_str(), 0) != 0) return passed;
+        if (search(0x1F) == std::vector<Found>{{0x10, "."}, {0x10, ".."}}) passed |= 2;
+        changeDirectory("..");
+        if (currentDirectory() == "open") passed |= 4;
+        chmod(later.c_str(), 0755);
+        return passed;
+    });
+    if (result < 0 || result == PERMISSIONS_DO_NOT_BIND) GTEST_SKIP() << "no user whom permissions bind";
+    EXPECT_EQ(result, 7) << "bit 1: not entered, 2: dots listed, 4: left by ..";
 }
 
 TEST_F(DosTest, SavingAnotherUsersFileInAStickyDirectory) {
