@@ -1,0 +1,51 @@
+#!/bin/bash
+# Keys sent as the bytes of each terminal protocol reach the editor as the
+# same PC keys: the built editor runs in tmux, the bytes go in with
+# send-keys -H, and the typed text is read back from the screen.
+source "$(dirname "$0")/lib.sh"
+
+hex() { printf '%s' "$1" | od -An -tx1 | tr -s ' \n' '  '; }
+send_bytes() { send_hex $(hex "$1"); }
+CSI=$'\e['
+
+# Row 3 shows the document's first line.
+first_line() { screen_text | sed -n 4p; }
+wait_first_line() {
+    local want=$1 deadline=$((SECONDS + E2E_TIMEOUT))
+    while [[ "$(first_line)" != "$want" ]]; do
+        ((SECONDS >= deadline)) && return 1
+        sleep 0.05
+    done
+}
+
+e2e_start_shell
+run_quire
+send_bytes "${CSI}2~"  # Ins: insert mode
+wait_for 'Insert' || fail "Ins did not turn insert mode on"
+
+# The same letters in plain bytes, kitty's CSI u with alternate keys and
+# text, xterm's modifyOtherKeys, a pad digit with Num Lock on, and UTF-8.
+send_bytes "a${CSI}98u${CSI}99:67;2u${CSI}27;2;68~${CSI}101;;101u"
+send_bytes "${CSI}57407;129;56u"$'\xc3\xa9\xe2\x96\x91\xe2\x82\xac'
+check "text arrives in every form" wait_first_line "abCDe8é░"
+
+# Cursor keys in legacy, application and kitty keypad forms; a release
+# event is no key.
+send_bytes "${CSI}D"$'\eOD'"${CSI}57417u${CSI}1;1:3D"
+send_bytes "x"
+check "cursor keys move left in every form" wait_first_line "abCDex8é░"
+
+# Home by its tilde form, then a paste: the control codes in it (two of
+# them block commands when typed) type nothing and run nothing.
+send_bytes "${CSI}1~"
+send_bytes "${CSI}200~p"$'\x0e\x19'"q${CSI}201~"
+check "a paste types only its text" wait_first_line "pqabCDex8é░"
+
+# Esc alone resolves after the wait, so the next letter is a letter, not Alt
+# with it; replies from the terminal type nothing.
+send_bytes $'\e'
+sleep 0.5  # the time-out itself is what is tested: nothing on screen shows it
+send_bytes "${CSI}?1u${CSI}?62;22cz"
+check "Esc alone is Esc, replies are no keys" wait_first_line "pqzabCDex8é░"
+
+e2e_finish
