@@ -178,6 +178,7 @@ PcKey kittyKeypadKey(uint32_t code, ShiftState mods) {
         CursorKey::Left, CursorKey::Right, CursorKey::Up,  CursorKey::Down, CursorKey::PgUp, CursorKey::PgDn,
         CursorKey::Home, CursorKey::End,   CursorKey::Ins, CursorKey::Del,  CursorKey::Center,
     };
+    static_assert(sizeof CURSOR_CODES / sizeof CURSOR_CODES[0] == KP_BEGIN - 57417 + 1);
     switch (code) {
     case 57409: return padDigitKey('.', true, mods);
     case 57410: return padSymbolKey('/', mods);
