@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -303,6 +304,36 @@ TEST_F(DosTest, NamesThatCannotBeShownGetStableAliases) {
     EXPECT_EQ(later[0], (Found{0x00, "ALONGN~1.OTH"}));
     EXPECT_EQ(later[1], (Found{0x00, "ALONGN~2.TEX"})) << "a freed alias is not handed to another entry";
     EXPECT_EQ(openAndRead("ALONGN~2.TEX"), "saved");
+}
+
+TEST_F(DosTest, EveryListedNameLeadsBackToItsOwnFile) {
+    // Names that collide once shown (two host characters for one PC glyph,
+    // upper and lower case), that cannot be passed back (':' and '\'), that
+    // are too long, not UTF-8, or look like aliases themselves.
+    const std::vector<std::string> hostFiles = {
+        "a.txt", "A.TXT", "a\xC3\x9F", "a\xCE\xB2", "\xC2\xB5", "\xCE\xBC", "x:y", "a\\b", "C:", "NAME~1", "NAME~1.TXT",
+        "name that is long.txt", "name that is longer.txt", ".hidden but long.conf", "\x01" "ctl", "123456789012",
+        "1234567890123", "...", "trailing.", "\xE6\x97\xA5\xE6\x9C\xAC.txt", "bad\xFF\xFE.txt", "\xC3\xBC.\xC3\xB6"};
+    for (const std::string& name : hostFiles) writeHostFile(root / name, name);
+
+    std::vector<Found> listed = search(0x07);
+    ASSERT_EQ(listed.size(), hostFiles.size());
+    std::set<std::string> shown, reached;
+    for (const Found& f : listed) {
+        EXPECT_TRUE(shown.insert(f.name).second) << "shown twice: " << f.name;
+        EXPECT_LE(f.name.size(), 12u);
+        std::string contents = openAndRead(f.name);
+        EXPECT_TRUE(reached.insert(contents).second) << f.name << " opens " << contents << " again";
+    }
+    EXPECT_EQ(reached, std::set<std::string>(hostFiles.begin(), hostFiles.end()));
+
+    for (const Found& f : listed) {
+        std::string before = openAndRead(f.name);
+        EXPECT_TRUE(save(f.name, "saved " + before)) << f.name;
+    }
+    EXPECT_EQ(hostNames(root).size(), hostFiles.size()) << "saving made or lost a file";
+    for (const std::string& name : hostFiles) EXPECT_EQ(readHostFile(root / name), "saved " + name);
+    EXPECT_EQ(search(0x07), listed) << "names stay as they were given";
 }
 
 TEST_F(DosTest, NamesTakeEitherSeparatorAndAnyDrive) {
