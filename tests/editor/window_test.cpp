@@ -70,6 +70,18 @@ void expectSame(const Snapshot& a, const Snapshot& b) {
     }
 }
 
+void expectSameState(const EditorState& a, const EditorState& b) {
+    EXPECT_EQ(a.lineNumber, b.lineNumber);
+    EXPECT_EQ(a.column, b.column);
+    EXPECT_EQ(a.lineCount, b.lineCount);
+    EXPECT_EQ(a.windowRow, b.windowRow);
+    EXPECT_EQ(a.screenColumn, b.screenColumn);
+    EXPECT_EQ(a.firstColumn, b.firstColumn);
+    EXPECT_EQ(a.insertMode, b.insertMode);
+    EXPECT_EQ(a.blockBegin, b.blockBegin);
+    EXPECT_EQ(a.blockEnd, b.blockEnd);
+}
+
 using WindowTest = EditorTest;
 
 TEST_F(WindowTest, StartUpShowsTheEmptyDocumentBetweenTheSentinels) {
@@ -295,6 +307,8 @@ TEST_F(DispatchTest, ShiftCtrlKeysGoToTheBlockCommandsAlone) {
 }
 
 TEST_F(DispatchTest, ShiftCtrlNeverTypesOrMovesTheCursor) {
+    // The same keys without Shift-Ctrl would type, move and split lines: see
+    // ExtendedKeysRunTheirCommands and OtherKeysAreTyped...
     fillDocument({"hello world", "second"});
     refreshText();
     scriptKeys({shiftCtrl(SCAN_END), shiftCtrl(SCAN_DOWN), shiftCtrl(SCAN_RIGHT), shiftCtrl(0x1E, 'a'),
@@ -308,6 +322,65 @@ TEST_F(DispatchTest, ShiftCtrlNeverTypesOrMovesTheCursor) {
     EXPECT_EQ(editor.column, 1);
     EXPECT_FALSE(editor.insertMode);
     expectSame(rows(0, 24), before);
+}
+
+// Each extended key does exactly what its command does when called directly,
+// whichever of the two extended character codes it comes with.
+TEST_F(DispatchTest, ExtendedKeysRunTheirCommands) {
+    struct Case {
+        uint8_t scan;
+        void (*command)();
+    };
+    const Case cases[] = {
+        {SCAN_HOME, cursorHome},    {SCAN_UP, cursorUp},     {SCAN_PGUP, pageUp},
+        {SCAN_LEFT, cursorLeft},    {SCAN_RIGHT, cursorRight}, {SCAN_END, cursorEnd},
+        {SCAN_DOWN, cursorDown},    {SCAN_PGDN, pageDown},   {SCAN_INS, toggleInsert},
+        {SCAN_DEL, deleteKey},      {SCAN_CTRL_PGDN, documentBottom}, {SCAN_CTRL_PGUP, documentTop},
+    };
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 60; ++i) lines.push_back(std::string(70, static_cast<char>('a' + i % 26)) + std::to_string(i));
+    auto placeMidDocument = [&] {
+        fillDocument(lines);
+        editor = {30, 50, 60, 10, 40, 11, false, 1, 1};
+        setModeIndicator(false);
+        refreshText();
+        drawStatus();
+        placeCursor();
+    };
+    for (const Case& c : cases) {
+        placeMidDocument();
+        c.command();
+        const EditorState expected = editor;
+        const Snapshot expectedScreen = rows(0, 24);
+        const std::vector<std::string> expectedLines = {documentLine(29), documentLine(30), documentLine(31)};
+        for (uint8_t ch : {0x00, 0xE0}) {
+            placeMidDocument();
+            dispatchKey({c.scan, ch}, 0);
+            SCOPED_TRACE(testing::Message() << "scan " << int(c.scan) << " character " << int(ch));
+            expectSameState(editor, expected);
+            expectSame(rows(0, 24), expectedScreen);
+            EXPECT_EQ(documentLine(30), expectedLines[1]) << int(c.scan);
+            EXPECT_EQ(documentLine(31), expectedLines[2]) << int(c.scan);
+        }
+    }
+}
+
+TEST_F(DispatchTest, OtherKeysAreTypedAndInsTwiceRestoresTheSeparator) {
+    const std::string separator = rowText(1);
+    scriptKeys({extended(SCAN_INS)});
+    runScript();
+    EXPECT_TRUE(editor.insertMode);
+    EXPECT_EQ(rowText(1, 74, 6), "Insert");
+    scriptKeys({{{SCAN_INS, 0xE0}, 0}});
+    runScript();
+    EXPECT_FALSE(editor.insertMode);
+    EXPECT_EQ(rowText(1), separator);
+
+    // Ctrl alone and Alt are no Shift-Ctrl: the character is typed.
+    scriptKeys({typed('q'), {{0x10, 0x11}, SHIFT_CTRL}, {{0x1E, 0x82}, SHIFT_ALT}});
+    runScript();
+    EXPECT_EQ(documentLine(1), "q\x11\x82");
+    EXPECT_EQ(editor.column, 4);
 }
 
 }  // namespace
