@@ -20,16 +20,24 @@ extern FileName fileName;
 extern PathText pathText;
 
 // Composes pathText from the current drive, its directory and fileName, and
-// paints the name line.
+// paints the name line. A directory the path cannot hold whole gives an
+// empty path, which Save refuses: the path never names another place.
 void buildPath();
+// Row 24: pathText's characters (as many as its length says), then blanks.
 void drawNameLine();
 
-// Replaces the document with the file open on `handle` (newDocument() first).
-// A file too large for the pool is refused before anything changes: the
-// ERROR banner, and false.
+// Replaces the document with the file open on `handle` (newDocument() first)
+// and leaves the handle open for the caller to close. False, after the
+// ERROR banner and with nothing changed, when the file would not fit in the
+// pool or cannot be read at all; the caller then keeps fileName and
+// pathText. True when the document now comes from the file, even if a read
+// error part way (reported with the banner) left only the lines before it.
 [[nodiscard]] bool readDocument(FileHandle handle);
-// Writes every line with CR LF between lines to `path`; false (after the
-// ERROR banner) when the file on disk could not be replaced.
+// Writes every line with CR LF between lines to `path` (zero-terminated
+// within its length). False, after the ERROR banner, when anything failed:
+// the file on disk is then as it was.
 [[nodiscard]] bool saveDocument(const PathText& path);
-// Sends `count` lines from line `first`, each followed by CR LF, to the printer.
+// Sends `count` lines from line `first`, each followed by CR LF, to the
+// printer as one job; the ERROR banner when the printer is not ready or the
+// job could not be sent.
 void printLines(unsigned first, unsigned count);
