@@ -15,6 +15,8 @@
 //   (sw.kovidgoyal.net/kitty/keyboard-protocol);
 // - the Linux console's CSI [ A..E and, in its application keypad mode,
 //   SS3 letters for the pad (drivers/tty/vt/defkeymap.map);
+// - rxvt's modifier marks: CSI n $ (Shift), CSI n ^ (Ctrl), CSI n @
+//   (Shift-Ctrl), CSI a..d (Shift-arrows), SS3 a..d (Ctrl-arrows);
 // - bracketed paste, CSI 200 ~ ... CSI 201 ~;
 // - UTF-8 text, kept where code page 437 has the character.
 //
@@ -268,7 +270,6 @@ void csiU(const Context& ctx, const Params& p, ShiftState mods) {
 // Legacy function and cursor keys
 
 void tildeKey(const Context& ctx, uint32_t n, ShiftState mods) {
-    const bool console = ctx.decoder.settings.linuxConsole;
     switch (n) {
     case 1: case 7: emitKey(ctx, greyKey(CursorKey::Home, mods)); return;
     case 4: case 8: emitKey(ctx, greyKey(CursorKey::End, mods)); return;
@@ -286,8 +287,8 @@ void tildeKey(const Context& ctx, uint32_t n, ShiftState mods) {
     case KP_BEGIN: emitKey(ctx, padCursorKey(CursorKey::Center, mods)); return;
     default: break;
     }
-    if (!console) return;
-    // The console's Shift-F3 to Shift-F10 (its Shift-F1 and F2 send F11, F12).
+    // Shift-F3 to Shift-F10 of the console and rxvt (whose Shift-F1 and F2
+    // send F11 and F12).
     static constexpr uint8_t SHIFTED_F[] = {25, 26, 28, 29, 31, 32, 33, 34};
     for (int i = 0; i < 8; ++i)
         if (n == SHIFTED_F[i]) emitKey(ctx, functionKey(3 + i, mods | SHIFT_LEFT));
@@ -344,6 +345,13 @@ void csiSequence(const Context& ctx, const uint8_t* paramBytes, size_t length, u
         return;
     case 'u': csiU(ctx, p, mods); return;
     case 'Z': emitKey(ctx, charKey(0x09, mods | SHIFT_LEFT)); return;
+    // rxvt marks Ctrl and Shift-Ctrl in the final byte: CSI 5 ^, CSI 5 @;
+    // its Shift-arrows are CSI a..d.
+    case '^': tildeKey(ctx, first, mods | SHIFT_CTRL); return;
+    case '@': tildeKey(ctx, first, mods | SHIFT_CTRL | SHIFT_LEFT); return;
+    case 'a': case 'b': case 'c': case 'd':
+        cursorFinal(ctx, static_cast<uint8_t>(final - 0x20), mods | SHIFT_LEFT);
+        return;
     case 'G':
         if (ctx.decoder.settings.linuxConsole) emitKey(ctx, padCursorKey(CursorKey::Center, mods));
         return;
@@ -373,11 +381,19 @@ Step parseCsi(const Context& ctx, const uint8_t* b, size_t n) {
         if (b[3] >= 'A' && b[3] <= 'E') emitKey(ctx, functionKey(b[3] - 'A' + 1, ctx.extra));
         return taken(b[3] >= 0x20 && b[3] <= 0x7E ? 4 : 3);
     }
+    bool digitsOnly = true;
     for (size_t i = 2; i < n; ++i) {
         if (isFinal(b[i])) {
             csiSequence(ctx, b + 2, i - 2, b[i]);
             return taken(i + 1);
         }
+        // rxvt's Shift marks a tilde key with '$' in place of '~'. Replies
+        // use '$' too, but always after a private marker or a ';'.
+        if (b[i] == '$' && digitsOnly && i > 2) {
+            tildeKey(ctx, param(parseParams(b + 2, i - 2), 0, 0, 0), SHIFT_LEFT | ctx.extra);
+            return taken(i + 1);
+        }
+        digitsOnly = digitsOnly && b[i] >= '0' && b[i] <= '9';
         if (b[i] < 0x20 || b[i] > 0x3F) {
             // Not a sequence after all: ESC [ alone is Alt-[; a broken one is dropped.
             if (i == 2) emitKey(ctx, charKey('[', SHIFT_ALT | ctx.extra));
@@ -421,6 +437,9 @@ void ss3Final(const Context& ctx, uint8_t final, ShiftState mods) {
         case 'o': emitKey(ctx, padSymbolKey('/', mods)); return;
         case 'M': emitKey(ctx, padSymbolKey('\r', mods)); return;
         case 'X': emitKey(ctx, charKey('=', mods)); return;
+        case 'a': case 'b': case 'c': case 'd':  // rxvt's Ctrl-arrows
+            cursorFinal(ctx, static_cast<uint8_t>(final - 0x20), mods | SHIFT_CTRL);
+            return;
         default: break;
         }
     }

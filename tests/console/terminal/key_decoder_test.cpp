@@ -248,6 +248,21 @@ TEST(KeyDecoderTest, LegacyFunctionKeys) {
     });
 }
 
+TEST(KeyDecoderTest, RxvtMarksModifiersInTheFinalByte) {
+    expectCases({
+        {CSI "5^", {key(0x84, 0xE0, C)}},
+        {CSI "6^", {key(0x76, 0xE0, C)}},
+        {CSI "3$", {key(0x53, 0xE0, S)}},
+        {CSI "11^", {key(0x5E, 0, C)}},
+        {CSI "25~", {key(0x56, 0, S)}},
+        {CSI "23$", {key(0x87, 0, S)}},
+        {CSI "2@", {key(0x92, 0xE0, SC)}},
+        {CSI "a", {key(0x48, 0xE0, S)}},
+        {SS3 "d", {key(0x73, 0xE0, C)}},
+        {"\x1b\x1b[5^", {key(0x99, 0x00, A | C)}},
+    });
+}
+
 TEST(KeyDecoderTest, ModifyOtherKeysReports) {
     expectCases({
         {CSI "27;6;78~", {key(0x31, 0x0E, SC)}},
@@ -463,8 +478,8 @@ TEST(KeyDecoderTest, LinuxConsoleSequences) {
         },
         console);
     expectCases({{SS3 "x", {key(0x48, '8')}}, {SS3 "n", {key(0x53, '.')}}}, console, true);
-    // Elsewhere these belong to other keys or to none.
-    expectCases({{CSI "25~", {}}, {CSI "29~", {}}, {SS3 "R", {key(0x3D, 0)}}});
+    // Elsewhere SS3 R is F3.
+    expectCases({{SS3 "R", {key(0x3D, 0)}}});
 }
 
 TEST(KeyDecoderTest, BracketedPasteIsTextOnly) {
@@ -492,7 +507,8 @@ TEST(KeyDecoderTest, UnknownAndOverlongSequencesAreSwallowed) {
     expectCases({
         {CSI "99~", {}},
         {CSI "1;2;3;4;5;6;7;8X", {}},
-        {CSI "1$~", {}},
+        {CSI "1;2$~", {}},
+        {CSI "2 q", {}},
         {CSI "12:;<u", {}},
         {SS3 "z", {}},
         {longCsi, {}},
