@@ -1,0 +1,122 @@
+// Documents for the block command tests: built straight into the line store,
+// read back line by line, and a cursor placed anywhere, so that each test
+// starts from exactly the position it is about.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "blocks/blocks.h"
+#include "editor/editor.h"
+#include "store/line_store.h"
+#include "tests/support/editor_fixture.h"
+#include "tests/support/key_script.h"
+
+namespace block_test {
+
+inline void storeText(const std::string& text) {
+    workingLine.length = static_cast<uint8_t>(text.size());
+    std::memcpy(workingLine.text, text.data(), text.size());
+    storeWorkingLine();
+}
+
+// Replaces the started editor's one empty line by `lines`.
+inline void loadDocument(const std::vector<std::string>& lines) {
+    locateLine(1);
+    storeText(lines.at(0));
+    BlockHandle last = linePosition.current;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        last = linkEmptyLine(last);
+        linePosition.current = last;
+        storeText(lines[i]);
+    }
+    editor.lineCount = static_cast<uint16_t>(lines.size());
+}
+
+// `text` blank-padded to `width`, as a screen field or row start shows it.
+inline std::string padded(std::string text, size_t width) {
+    text.resize(width, ' ');
+    return text;
+}
+
+// "L7": the text of the line that started as line 7.
+inline std::string label(unsigned n) {
+    std::string s = "L";
+    s += std::to_string(n);
+    return s;
+}
+
+inline std::vector<std::string> numberedLines(unsigned count) {
+    std::vector<std::string> lines;
+    for (unsigned i = 1; i <= count; ++i) lines.push_back(label(i));
+    return lines;
+}
+
+inline std::string lineText(unsigned n) {
+    locateLine(n);
+    loadWorkingLine();
+    return std::string(reinterpret_cast<const char*>(workingLine.text), workingLine.length);
+}
+
+inline std::vector<std::string> currentLines() {
+    std::vector<std::string> lines;
+    for (unsigned n = 1; n <= editor.lineCount; ++n) lines.push_back(lineText(n));
+    return lines;
+}
+
+// Puts the cursor on `line` in window row `row` and the markers at [begin,
+// end), then repaints as the editor would have.
+inline void placeAt(unsigned line, unsigned row, unsigned begin = 1, unsigned end = 1) {
+    editor.lineNumber = static_cast<uint16_t>(line);
+    editor.windowRow = static_cast<uint8_t>(row);
+    editor.blockBegin = static_cast<uint16_t>(begin);
+    editor.blockEnd = static_cast<uint16_t>(end);
+    placeCursor();
+    drawStatus();
+    refreshText();
+}
+
+inline void press(uint8_t scan) {
+    scriptKeys({shiftCtrl(scan)});
+    dispatchScript();
+}
+
+// Paints a pattern over the window, the status line and the frame; a command
+// that repaints anything of them overwrites it.
+inline void scribble() {
+    uint8_t z[SCREEN_COLS];
+    std::memset(z, 'Z', sizeof z);
+    for (int row : {0, 1, 5, 12, 22, 23}) writeRun(row, 0, Text{z, sizeof z}, 0x4F);
+}
+inline bool scribbleIntact() {
+    for (int row : {0, 1, 5, 12, 22, 23})
+        if (screen.cells[row][0].ch != 'Z' || screen.cells[row][0].attr != 0x4F) return false;
+    return true;
+}
+
+struct Snapshot {
+    EditorState state;
+    std::vector<std::string> lines;
+    unsigned available;
+};
+inline Snapshot snapshot() { return {editor, currentLines(), blocksAvailable()}; }
+inline bool sameState(const EditorState& a, const EditorState& b) {
+    return a.lineNumber == b.lineNumber && a.column == b.column && a.lineCount == b.lineCount &&
+           a.windowRow == b.windowRow && a.screenColumn == b.screenColumn &&
+           a.firstColumn == b.firstColumn && a.insertMode == b.insertMode &&
+           a.blockBegin == b.blockBegin && a.blockEnd == b.blockEnd;
+}
+
+inline ::testing::AssertionResult storeConsistent() {
+    const char* broken = checkLineStore(editor.lineCount, editor.blockBegin, editor.blockEnd);
+    if (broken == nullptr) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << broken;
+}
+
+// Screen row of document line n when the window starts at line `top`.
+inline int screenRowOf(unsigned n, unsigned top) { return static_cast<int>(n - top) + 2; }
+
+}  // namespace block_test
