@@ -16,11 +16,8 @@ constexpr uint8_t SCAN_N = 0x31, SCAN_Y = 0x15, SCAN_B = 0x30, SCAN_K = 0x25, SC
 
 bool blockEmpty() { return editor.blockEnd <= editor.blockBegin; }
 
-void insertOneLine() {
-    // A full pool refuses the insertion after the ERROR banner; repainting
-    // takes the banner down again over the unchanged document.
-    if (!insertLineAtCursor()) refreshText();
-}
+// On a full pool the insertion refuses itself, banner and repaint included.
+void insertOneLine() { (void)insertLineAtCursor(); }
 
 void deleteOneLine() {
     if (editor.lineNumber == editor.lineCount) return;
