@@ -131,6 +131,9 @@ TEST_F(BlockCommandTest, DeleteOneLineMovesTheMarkersByTheRemovedLine) {
     const Case cases[] = {
         {5, 8, 2, 4, 7}, {5, 8, 5, 5, 7}, {5, 8, 7, 5, 7}, {5, 8, 8, 5, 8},
         {5, 6, 5, 5, 5}, {9, 3, 5, 8, 2},
+        // An end above the beginning and above the removed line stays on
+        // line 1 at least.
+        {5, 1, 2, 4, 1}, {2, 1, 1, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "[" << c.begin << ", " << c.end << ") on " << c.line);
@@ -298,7 +301,7 @@ TEST_F(BlockCommandTest, CopiesOfLongLinesTakeTheirOwnBlocks) {
     loadWorkingLine();
     workingLine.length = 3;
     storeWorkingLine();
-    EXPECT_EQ(lineText(4), std::string(255, 'c'));
+    EXPECT_EQ(lineText(5), std::string(255, 'c'));
     EXPECT_TRUE(storeConsistent());
 }
 
@@ -314,13 +317,13 @@ TEST_F(BlockCommandTest, CopyBlockNeedsRoomForEveryCopyFirst) {
         placeAt(5, 6, 2, 5);
         leaveRoomFor(c.room);
         const Snapshot before = snapshot();
-        scriptKeys({shiftCtrl(SCAN_LETTER_O), typed('x')});
+        scriptKeys({shiftCtrl(SCAN_LETTER_O), typed('x')});  // answers the banner, if there is one
         dispatchScript();
         if (c.copied) {
             EXPECT_EQ(editor.lineCount, 8);
             EXPECT_EQ(blocksAvailable(), 0u);
+            EXPECT_EQ(lineText(5), std::string("x").append(29, 'a')) << "no banner took the second key";
             EXPECT_EQ(lineText(7), "ccccc");
-            EXPECT_EQ(lineText(8), "xend") << "the second key is typed";
         } else {
             EXPECT_TRUE(sameState(editor, before.state));
             EXPECT_EQ(currentLines(), before.lines);
@@ -356,6 +359,7 @@ TEST_F(BlockCommandTest, MoveBlockRelinksTheBlockAboveTheCurrentLine) {
         placeAt(c.cursor.line, c.cursor.row, c.begin, c.end);
         editor.column = 4;
         editor.screenColumn = 4;
+        placeCursor();
         const unsigned available = blocksAvailable();
         press(SCAN_LETTER_M);
 

@@ -23,8 +23,10 @@ inline void storeText(const std::string& text) {
     storeWorkingLine();
 }
 
-// Replaces the started editor's one empty line by `lines`.
+// Replaces the document by `lines`, as a fresh document with the cursor on
+// line 1 and an empty block.
 inline void loadDocument(const std::vector<std::string>& lines) {
+    newDocument();
     locateLine(1);
     storeText(lines.at(0));
     BlockHandle last = linePosition.current;
