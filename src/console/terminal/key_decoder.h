@@ -8,6 +8,24 @@
 // the program sends come out as replies, never as keys. Bytes of a sequence
 // that could still grow are held until more bytes come or the caller says
 // the wait is over (an Esc typed alone).
+//
+// What the keys become:
+// - The grey cursor block (every legacy cursor, Home/End, PgUp/PgDn, Ins/Del
+//   sequence) has character code 0xE0, or 0x00 with Alt; keys known to come
+//   from the numeric pad (kitty's keypad codes, the pad's SS3 forms) have
+//   0x00, or their digit with the pad's scan code while Num Lock is on.
+// - Shift is reported as the left Shift (0x02); Ctrl 0x04, Alt 0x08.
+// - A bare control code of one of the block command letters N Y B K H M O D P
+//   is that letter with Ctrl and Shift, since the terminal cannot say whether
+//   Shift was held; except CR, always Enter, and BS where the tty's erase
+//   character is ^H. Alt with one of those letters, in any form, is the
+//   Shift-Ctrl command too. LF is Enter.
+// - Text outside ASCII is its code page 437 byte with scan code 0, or nothing
+//   where code page 437 lacks it; malformed UTF-8 is dropped.
+// - Pasted text is typed: line ends (CR, LF, CR LF) are one Enter each, tabs
+//   stay, other control codes and escape sequences are dropped.
+// - Combinations the PC has no code for (Ctrl-1), key releases, lone
+//   modifier keys and unknown or overlong sequences give nothing.
 #pragma once
 
 #include <cstddef>
