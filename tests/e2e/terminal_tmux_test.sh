@@ -61,4 +61,42 @@ for case in TERM:143 HUP:129 INT:130 SEGV:139 ABRT:134 BUS:135 FPE:136; do
     check "SIG$sig leaves a working shell" wait_for "prompt-works-$sig"
 done
 
+# --- the document is kept when the terminal goes away -----------------------
+for sig in HUP TERM; do
+    send_line "clear; rm -f NONAME.DOC.save"
+    run_quire
+    send_keys IC
+    wait_for "Insert" || fail "Ins did not turn insert mode on"
+    send_keys -l "hello $sig"
+    send_keys Enter
+    send_keys -l "second line"
+    wait_for "second line" || fail "typed text did not show"
+    kill "-$sig" "$(quire_pid)"
+    check "SIG$sig: quire ends" wait_for "quire-exit-"
+    check "SIG$sig: says where the document went" wait_for "saved in C:"
+    [[ "$(cat "$E2E_DIR/NONAME.DOC.save" 2>/dev/null)" == "hello $sig"$'\r\n'"second line" ]] &&
+        pass "SIG$sig: recovery file holds the document" ||
+        fail "SIG$sig: recovery file is '$(cat -v "$E2E_DIR/NONAME.DOC.save" 2>&1)'"
+done
+
+# A second hang-up finds the first one's file: it is kept, and the document
+# goes to a numbered name.
+send_line "clear"
+run_quire
+send_keys -l "third"
+wait_for "third" || fail "typed text did not show"
+kill -HUP "$(quire_pid)"
+check "existing recovery file: numbered name told" wait_for "NONAME.DOC.save2"
+[[ "$(cat "$E2E_DIR/NONAME.DOC.save")" == "hello TERM"$'\r\n'"second line" ]] &&
+    pass "existing recovery file kept" || fail "existing recovery file overwritten"
+[[ "$(cat "$E2E_DIR/NONAME.DOC.save2")" == "third" ]] && pass "numbered recovery file" || fail "no numbered recovery file"
+send_line "rm -f NONAME.DOC.save2"
+
+# An untouched document writes nothing.
+send_line "clear; rm -f NONAME.DOC.save"
+run_quire
+kill -HUP "$(quire_pid)"
+wait_for "quire-exit-129" || fail "quire did not end on SIGHUP"
+[[ ! -e "$E2E_DIR/NONAME.DOC.save" ]] && pass "empty document: no recovery file" || fail "empty document wrote a recovery file"
+
 e2e_finish

@@ -1,6 +1,7 @@
 #include "console/terminal/recovery_file.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "console/dos.h"
 #include "editor/editor.h"
@@ -42,7 +43,9 @@ bool writeDocument(FileHandle handle) {
 
 RecoveryNames recoveryNames(const PathText& path, const FileName& name) {
     RecoveryNames names{};
+    // The path's name field may be padded with zeros up to its length.
     size_t pathLength = path.length < sizeof path.text ? path.length : sizeof path.text;
+    pathLength = strnlen(reinterpret_cast<const char*>(path.text), pathLength);
     composeName(names.beside, path.text, pathLength);
     size_t nameLength = strnlen(reinterpret_cast<const char*>(name.name), sizeof name.name);
     composeName(names.fallback, name.name, nameLength);
@@ -52,14 +55,23 @@ RecoveryNames recoveryNames(const PathText& path, const FileName& name) {
 RecoveryOutcome writeRecoveryFile(char* writtenTo) {
     if (editor.lineCount == 0 || documentIsOneEmptyLine()) return RecoveryOutcome::NotNeeded;
     RecoveryNames names = recoveryNames(pathText, fileName);
-    const char* used = names.beside;
-    FileHandle handle = createNewFile(used);
-    if (handle == NO_FILE) {
-        used = names.fallback;
-        handle = createNewFile(used);
+    FileHandle handle = NO_FILE;
+    // A recovery file left from an earlier time is kept; the document then
+    // goes to the first free numbered name rather than being lost.
+    for (char number = '1'; number <= '9' && handle == NO_FILE; ++number) {
+        for (const char* name : {names.beside, names.fallback}) {
+            std::memcpy(writtenTo, name, RECOVERY_NAME_SIZE);
+            if (number > '1') {
+                size_t length = std::strlen(writtenTo);
+                if (length + 2 > RECOVERY_NAME_SIZE) continue;
+                writtenTo[length] = number;
+                writtenTo[length + 1] = 0;
+            }
+            handle = createNewFile(writtenTo);
+            if (handle != NO_FILE) break;
+        }
     }
     if (handle == NO_FILE) return RecoveryOutcome::Failed;
-    std::memcpy(writtenTo, used, RECOVERY_NAME_SIZE);
     bool written = writeDocument(handle);
     closeFile(handle);
     return written ? RecoveryOutcome::Written : RecoveryOutcome::Failed;

@@ -4,8 +4,9 @@
 // The document goes, as a save would write it (lines with CR LF between
 // them), into the current file's path with ".save" added; where that cannot
 // be created, into the file's name with ".save" added in the working
-// directory. An existing file is never overwritten, and a document that is
-// one empty line is not written at all.
+// directory. An existing file is never overwritten: when both names are
+// taken, ".save2" … ".save9" are tried the same way. A document that is one
+// empty line is not written at all.
 #pragma once
 
 #include <cstddef>

@@ -26,7 +26,8 @@ std::string protocolSequence(KeyProtocol protocol) {
     // keypad (ESC =) sends the pad's own codes, so that its digits differ
     // from the top row's.
     case KeyProtocol::ModifyOtherKeys: return "\x1b[>4;2m\x1b[?1035l\x1b=";
-    case KeyProtocol::Legacy: return "";
+    // The console's application keypad sends its own codes for the pad.
+    case KeyProtocol::Legacy: return "\x1b=";
     }
     return "";
 }
@@ -38,6 +39,7 @@ std::string exitSequence(const TerminalModes& modes) {
     // terminal's own setting.
     if (modes.protocol == KeyProtocol::Kitty) s += "\x1b[<u";
     if (modes.protocol == KeyProtocol::ModifyOtherKeys) s += "\x1b[>4m\x1b[?1035h\x1b>";
+    if (modes.protocol == KeyProtocol::Legacy) s += "\x1b>";
     s += "\x1b[?2004l";
     if (modes.alternateScreen) s += "\x1b[0 q\x1b[0m\x1b[?25h\x1b[?1049l";
     return s;

@@ -17,7 +17,7 @@
 #include "console/terminal/key_decoder.h"
 
 enum class KeyProtocol : uint8_t {
-    Legacy,           // nothing asked for (the Linux console)
+    Legacy,           // the Linux console: its application keypad only
     Kitty,            // kitty keyboard protocol, flags pushed
     ModifyOtherKeys,  // xterm modifyOtherKeys level 2
 };

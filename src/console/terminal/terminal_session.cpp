@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
+#include <linux/kd.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -179,6 +180,12 @@ bool openSession(const SessionOptions& options) {
     if (tcgetattr(options.inFd, &session.saved) != 0) return false;
     session.queueHead = session.queueCount = session.recentCount = 0;
     initDecoder(session.decoder, {session.saved.c_cc[VERASE] == 0x08, options.linuxConsole});
+    if (options.linuxConsole) {
+        // The console's keypad codes do not say whether Num Lock is on: start
+        // from its LED and let the decoder follow the Num Lock key.
+        char leds = 0;
+        if (ioctl(options.inFd, KDGKBLED, &leds) == 0) setDecoderNumLock(session.decoder, (leds & LED_NUM) != 0);
+    }
     initRenderer(session.renderer, options.trueColour);
     queryWindowSize();
     session.modes = {options.alternateScreen, KeyProtocol::Legacy};

@@ -53,8 +53,8 @@ TEST(TerminalModes, EnterAndExitAreMirrorImages) {
     EXPECT_EQ(exitSequence(xterm), "\x1b[>4m\x1b[?1035h\x1b>\x1b[?2004l\x1b[0 q\x1b[0m\x1b[?25h\x1b[?1049l");
 
     TerminalModes console{true, KeyProtocol::Legacy};
-    EXPECT_EQ(protocolSequence(KeyProtocol::Legacy), "");
-    EXPECT_EQ(exitSequence(console), "\x1b[?2004l\x1b[0 q\x1b[0m\x1b[?25h\x1b[?1049l");
+    EXPECT_EQ(protocolSequence(KeyProtocol::Legacy), "\x1b=");
+    EXPECT_EQ(exitSequence(console), "\x1b>\x1b[?2004l\x1b[0 q\x1b[0m\x1b[?25h\x1b[?1049l");
 
     TerminalModes viewer{false, KeyProtocol::Kitty};
     EXPECT_EQ(enterSequence(viewer), "\x1b[?2004h");

@@ -1,0 +1,214 @@
+#include "console/terminal/terminal_session.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The terminal side of a pseudo-terminal: collects what the session writes
+// and answers each expected text with the bytes a terminal would send.
+struct FakeTerminal {
+    struct Answer {
+        std::string when;
+        std::string reply;
+    };
+    int master = -1, slave = -1;
+    std::vector<Answer> answers;
+    std::mutex lock;
+    std::string output;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+
+    explicit FakeTerminal(std::vector<Answer> a, int rows = 25, int cols = 80) : answers(std::move(a)) {
+        winsize ws{static_cast<unsigned short>(rows), static_cast<unsigned short>(cols), 0, 0};
+        if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty");
+        thread = std::thread([this] { run(); });
+    }
+    ~FakeTerminal() {
+        stop = true;
+        thread.join();
+        if (master >= 0) close(master);
+        close(slave);
+    }
+
+    void run() {
+        size_t next = 0, searchFrom = 0;
+        while (!stop) {
+            pollfd pfd{master, POLLIN, 0};
+            if (poll(&pfd, 1, 5) <= 0) continue;
+            char buffer[4096];
+            ssize_t n = read(master, buffer, sizeof buffer);
+            if (n <= 0) continue;
+            std::lock_guard<std::mutex> guard(lock);
+            output.append(buffer, static_cast<size_t>(n));
+            while (next < answers.size()) {
+                size_t at = output.find(answers[next].when, searchFrom);
+                if (at == std::string::npos) break;
+                searchFrom = at + answers[next].when.size();
+                const std::string& r = answers[next].reply;
+                if (write(master, r.data(), r.size()) != static_cast<ssize_t>(r.size())) return;
+                ++next;
+            }
+        }
+    }
+
+    void send(const std::string& bytes) {
+        ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    // Everything written so far, once `text` has come (or after two seconds).
+    std::string seen(const std::string& text = "") {
+        for (int i = 0; i < 400; ++i) {
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                if (output.find(text) != std::string::npos) return output;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::lock_guard<std::mutex> guard(lock);
+        return output;
+    }
+    SessionOptions options(bool alternateScreen = true) const { return {slave, slave, alternateScreen, false, false}; }
+};
+
+const std::string QUERY = PROTOCOL_QUERY;
+
+bool inOrder(const std::string& s, std::initializer_list<std::string> parts) {
+    size_t at = 0;
+    for (const std::string& p : parts) {
+        at = s.find(p, at);
+        if (at == std::string::npos) return false;
+        at += p.size();
+    }
+    return true;
+}
+
+class TerminalSession : public ::testing::Test {
+protected:
+    void SetUp() override { resetScreen(); }
+    void TearDown() override { restoreSession(); }
+};
+
+TEST_F(TerminalSession, KittyAnsweredFirstTurnsKittyOnAndOffAgain) {
+    FakeTerminal term({{QUERY, "\x1b[?0u\x1b[?62;22c"}});
+    ASSERT_TRUE(openSession(term.options()));
+    EXPECT_EQ(sessionProtocol(), KeyProtocol::Kitty);
+    restoreSession();
+    std::string out = term.seen("\x1b[?1049l");
+    EXPECT_TRUE(inOrder(out, {"\x1b[?1049h", "\x1b[?2004h", QUERY, "\x1b[>29u", "\x1b[<u", "\x1b[?2004l",
+                              "\x1b[?25h", "\x1b[?1049l"}))
+        << out;
+    EXPECT_EQ(out.find("\x1b[>4;2m"), std::string::npos);
+}
+
+TEST_F(TerminalSession, AttributesFirstMeanModifyOtherKeys) {
+    FakeTerminal term({{QUERY, "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"}});
+    ASSERT_TRUE(openSession(term.options()));
+    EXPECT_EQ(sessionProtocol(), KeyProtocol::ModifyOtherKeys);
+    restoreSession();
+    std::string out = term.seen("\x1b[?1049l");
+    EXPECT_TRUE(inOrder(out, {QUERY, "\x1b[>4;2m", "\x1b[>4m", "\x1b[?1049l"})) << out;
+    EXPECT_EQ(out.find("\x1b[>29u"), std::string::npos);
+}
+
+TEST_F(TerminalSession, ATerminalThatAnswersNothingDoesNotHangTheStart) {
+    FakeTerminal term({});
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(openSession(term.options()));
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(sessionProtocol(), KeyProtocol::ModifyOtherKeys);
+    EXPECT_LT(took, std::chrono::seconds(2));
+}
+
+TEST_F(TerminalSession, TypedAheadKeysAreKeptAndRepliesAreNeverKeys) {
+    // A key typed during the probe, then a late kitty reply and a key.
+    FakeTerminal term({{QUERY, "x\x1b[?62c"}, {"\x1b[>4;2m", "\x1b[?1u\x1b[?62c\x1b[2;1R" "y"}});
+    ASSERT_TRUE(openSession(term.options(false)));
+    SessionKey k{};
+    ASSERT_EQ(nextSessionKey(k), SessionWake::Key);
+    EXPECT_EQ(k.key.ch, 'x');
+    ASSERT_EQ(k.byteCount, 1);
+    EXPECT_EQ(k.bytes[0], 'x');
+    ASSERT_EQ(nextSessionKey(k), SessionWake::Key);
+    EXPECT_EQ(k.key.ch, 'y');
+    EXPECT_EQ(k.byteCount, 1) << "the replies' bytes belong to no key";
+}
+
+TEST_F(TerminalSession, RawWhileOpenAndTheSettingsComeBackExactly) {
+    FakeTerminal term({{QUERY, "\x1b[?62c"}});
+    termios before{};
+    ASSERT_EQ(tcgetattr(term.slave, &before), 0);
+    ASSERT_TRUE(openSession(term.options()));
+    termios during{};
+    tcgetattr(term.slave, &during);
+    EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(during.c_iflag & (IXON | ICRNL), 0u);
+    restoreSession();
+    restoreSession();  // twice is harmless
+    termios after{};
+    tcgetattr(term.slave, &after);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    EXPECT_EQ(std::memcmp(after.c_cc, before.c_cc, sizeof before.c_cc), 0);
+    std::string out = term.seen("\x1b[?1049l");
+    EXPECT_EQ(out.find("\x1b[?1049l"), out.rfind("\x1b[?1049l")) << "restored once";
+}
+
+TEST_F(TerminalSession, TheScreenIsShownBeforeWaitingAndALoneEscIsEsc) {
+    FakeTerminal term({{QUERY, "\x1b[?62c"}, {"\x1b[?2026l", "\x1b"}});
+    ASSERT_TRUE(openSession(term.options()));
+    writeRun(5, 10, {reinterpret_cast<const uint8_t*>("Hi"), 2}, 0x1E);
+    SessionKey k{};
+    ASSERT_EQ(nextSessionKey(k), SessionWake::Key);
+    EXPECT_EQ(k.key.scan, SCAN_ESC) << "an Esc with nothing after it, once the wait is over";
+    std::string out = term.seen();
+    EXPECT_TRUE(inOrder(out, {"\x1b[?2026h", "\x1b[6;1H", "\x1b[0;93;44mHi\x1b[0;37;40m", "\x1b[?2026l"})) << out;
+}
+
+TEST_F(TerminalSession, ResizeRepaintsAndSignalsWakeTheReader) {
+    FakeTerminal term({{QUERY, "\x1b[?62c"}});
+    ASSERT_TRUE(openSession(term.options()));
+    winsize small{20, 60, 0, 0};
+    ASSERT_EQ(ioctl(term.master, TIOCSWINSZ, &small), 0);
+    sessionSignalArrived(SIGWINCH);
+    term.send("a");
+    SessionKey k{};
+    // The key was there before the frame: it comes first, unrendered.
+    ASSERT_EQ(nextSessionKey(k), SessionWake::Key);
+    std::thread later([&] {
+        term.seen("this one is 60x20");
+        EXPECT_FALSE(sessionSignalArrived(SIGTERM));
+        term.send("b");  // wakes the reader if the signal did not
+    });
+    EXPECT_EQ(nextSessionKey(k), SessionWake::Terminate);
+    EXPECT_EQ(sessionSignal(), SIGTERM);
+    later.join();
+    EXPECT_NE(term.seen().find("quire needs a window of at least 80x25; this one is 60x20"), std::string::npos);
+}
+
+TEST_F(TerminalSession, ATerminalThatGoesAwayEndsTheInput) {
+    FakeTerminal term({{QUERY, "\x1b[?62c"}});
+    ASSERT_TRUE(openSession(term.options()));
+    term.stop = true;
+    term.thread.join();
+    term.thread = std::thread([] {});
+    close(term.master);
+    term.master = -1;
+    SessionKey k{};
+    EXPECT_EQ(nextSessionKey(k), SessionWake::EndOfInput);
+}
+
+}  // namespace
