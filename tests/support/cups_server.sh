@@ -23,12 +23,21 @@ start)
     [[ -x $cupsd ]] || cupsd=/usr/sbin/cupsd
     [[ -x $cupsd ]] || exit 77
     mkdir -p "$dir"/{spool/tmp,cache,state,log,out,bin/backend}
-    # The scheduler runs filters and backends as lp: it must reach the
-    # directory and write the spool and the captured output.
+    # Started by root, the scheduler runs filters and backends as lp: they
+    # must reach the directory and write the spool and the captured output.
+    # Started by anyone else, everything runs as that user.
     chmod 755 "$dir"
-    chgrp -R lp "$dir"/spool "$dir"/cache "$dir"/state "$dir"/log "$dir"/out
-    chmod -R 775 "$dir"/spool "$dir"/cache "$dir"/state "$dir"/log
     chmod 777 "$dir"/out
+    if [[ $(id -u) -eq 0 ]]; then
+        run_as="User lp
+Group lp"
+        chgrp -R lp "$dir"/spool "$dir"/cache "$dir"/state "$dir"/log "$dir"/out
+        chmod -R 775 "$dir"/spool "$dir"/cache "$dir"/state "$dir"/log
+    else
+        run_as="User $(id -un)
+Group $(id -gn)
+SystemGroup $(id -gn)"
+    fi
     cat >"$dir"/cupsd.conf <<EOF
 Listen $socket
 DefaultAuthType None
@@ -55,8 +64,7 @@ AccessLog $dir/log/access_log
 PageLog $dir/log/page_log
 DataDir /usr/share/cups
 ServerBin $dir/bin
-User lp
-Group lp
+$run_as
 EOF
     # Everything the scheduler runs comes from the system, except a backend
     # that appends each job's bytes to the file its device URI names.
