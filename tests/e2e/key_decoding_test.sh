@@ -48,4 +48,19 @@ sleep 0.5  # the time-out itself is what is tested: nothing on screen shows it
 send_bytes "${CSI}?1u${CSI}?62;22cz"
 check "Esc alone is Esc, replies are no keys" wait_first_line "pqzabCDex8é░"
 
+# Insert 1 line in every form a terminal may send Shift-Ctrl-N in, and as
+# Alt-N; each adds one line.
+total=1
+for form in $'\x0e' "${CSI}27;6;78~" "${CSI}110;6u" "${CSI}78;6u" "${CSI}110:78;6u" \
+    $'\en' $'\eN' "${CSI}110;3u" "${CSI}27;3;110~" "${CSI}110;4u"; do
+    total=$((total + 1))
+    send_bytes "$form"
+    check "Shift-Ctrl-N as $(printf '%q' "$form") inserts a line" wait_for "Total $total "
+done
+# A release, and Ctrl-N without Shift, insert none.
+send_bytes "${CSI}110;6:3u${CSI}110;5u"
+send_bytes $'\x19'  # Shift-Ctrl-Y: Delete 1 line
+total=$((total - 1))
+check "only the delete changed the line count" wait_for "Total $total "
+
 e2e_finish
