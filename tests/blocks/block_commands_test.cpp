@@ -28,21 +28,6 @@ void moveTo(unsigned line, unsigned row) {
     drawStatus();
 }
 
-// Document lines whose window rows are inverse across all 80 cells; a row of
-// mixed attributes, or of any attribute but the two, shows as 0.
-std::vector<unsigned> highlightedLines() {
-    const unsigned top = editor.lineNumber - editor.windowRow + 1;
-    std::vector<unsigned> lines;
-    for (int row = 2; row <= 22; ++row) {
-        const std::vector<uint8_t> attrs = rowAttributes(row);
-        const bool inverse = std::all_of(attrs.begin(), attrs.end(), [](uint8_t a) { return a == ATTR_INVERSE; });
-        const bool plain = std::all_of(attrs.begin(), attrs.end(), [](uint8_t a) { return a == ATTR_TEXT; });
-        if (inverse) lines.push_back(top + static_cast<unsigned>(row) - 2);
-        else if (!plain) lines.push_back(0);
-    }
-    return lines;
-}
-
 std::string statusField(int col, int width) { return rowText(23, col, width); }
 
 void expectUntouched(const Snapshot& before) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -116,6 +117,21 @@ inline ::testing::AssertionResult storeConsistent() {
     const char* broken = checkLineStore(editor.lineCount, editor.blockBegin, editor.blockEnd);
     if (broken == nullptr) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << broken;
+}
+
+// Document lines whose window rows are inverse across all 80 cells; a row of
+// mixed attributes, or of any attribute but the two, shows as 0.
+inline std::vector<unsigned> highlightedLines() {
+    const unsigned top = editor.lineNumber - editor.windowRow + 1;
+    std::vector<unsigned> lines;
+    for (int row = 2; row <= 22; ++row) {
+        const std::vector<uint8_t> attrs = rowAttributes(row);
+        const bool inverse = std::all_of(attrs.begin(), attrs.end(), [](uint8_t a) { return a == ATTR_INVERSE; });
+        const bool plain = std::all_of(attrs.begin(), attrs.end(), [](uint8_t a) { return a == ATTR_TEXT; });
+        if (inverse) lines.push_back(top + static_cast<unsigned>(row) - 2);
+        else if (!plain) lines.push_back(0);
+    }
+    return lines;
 }
 
 // Screen row of document line n when the window starts at line `top`.
