@@ -112,7 +112,7 @@ protected:
     fs::path root;
 
     void SetUp() override {
-        char pattern[] = "/tmp/quire-dos-XXXXXX";
+        char pattern[] = "/tmp/qdos-XXXXXX";  // a name short enough to show as it is
         ASSERT_NE(mkdtemp(pattern), nullptr);
         root = pattern;
         resetDosForTests();
@@ -130,15 +130,22 @@ protected:
 };
 
 TEST_F(DosTest, StartsOnDriveCInTheWorkingDirectory) {
-    resetDosForTests();
-    EXPECT_EQ(getCurrentDrive(), DRIVE_C);
+    char saved[PATH_MAX];
+    ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+    fs::create_directories(root / "start");
+    ASSERT_EQ(chdir((root / "start").c_str()), 0);
     char cwd[PATH_MAX];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    resetDosForTests();
+    std::string result = currentDirectory();
+    int drive = getCurrentDrive();
+    ASSERT_EQ(chdir(saved), 0);
+
+    EXPECT_EQ(drive, DRIVE_C);
     std::string expected = cwd + 1;
     for (char& c : expected)
         if (c == '/') c = '\\';
-    if (expected.size() > 64) GTEST_SKIP() << "working directory too long to compare";
-    EXPECT_EQ(currentDirectory(), expected);
+    EXPECT_EQ(result, expected);
 }
 
 TEST_F(DosTest, InvalidDrivesLeaveTheCurrentDriveAlone) {
