@@ -112,23 +112,35 @@ bool resolveName(const char* name, Place& out) {
 
 namespace {
 
-// The directory text of a place as getCurrentDirectory() gives it; false
-// when it takes more than 64 bytes or a component has no name to show.
+// The directory text of a place as getCurrentDirectory() gives it: the
+// components as the search shows them, and where that takes more than 64
+// bytes, aliases for as many components as it takes, from the outermost in.
+// False when even that is too long or a component has no name to show.
 bool directoryText(const Place& place, std::string& out) {
-    out.clear();
+    std::vector<std::string> shown(place.components.size());
+    size_t length = shown.empty() ? 0 : shown.size() - 1;
     for (size_t i = 0; i < place.components.size(); ++i) {
         const std::string& host = place.components[i];
-        std::string shown;
         std::vector<ListedEntry> entries;
         if (listDirectory(hostPath(place, i), entries, false)) {
             auto e = std::find_if(entries.begin(), entries.end(), [&](const ListedEntry& x) { return x.host == host; });
-            if (e != entries.end()) shown = e->shown;
+            if (e != entries.end()) shown[i] = e->shown;
         }
         // A directory that cannot be read still lets its own names through.
-        if (shown.empty() && !(shownForm(host, shown) && shown.size() <= SHOWN_NAME_MAX)) return false;
+        if (shown[i].empty() && !(shownForm(host, shown[i]) && shown[i].size() <= SHOWN_NAME_MAX)) return false;
+        length += shown[i].size();
+    }
+    for (size_t i = 0; i < shown.size() && length > DIRECTORY_TEXT_MAX; ++i) {
+        std::string alias = shortNameFor(hostPath(place, i), place.components[i]);
+        if (alias.empty() || alias.size() >= shown[i].size()) continue;
+        length -= shown[i].size() - alias.size();
+        shown[i] = alias;
+    }
+    if (length > DIRECTORY_TEXT_MAX) return false;
+    out.clear();
+    for (size_t i = 0; i < shown.size(); ++i) {
         if (i > 0) out += '\\';
-        out += shown;
-        if (out.size() > DIRECTORY_TEXT_MAX) return false;
+        out += shown[i];
     }
     return true;
 }

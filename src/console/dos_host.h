@@ -35,6 +35,12 @@ bool listDirectory(const std::string& dirPath, std::vector<ListedEntry>& out, bo
 // stays empty when no listable entry answers to it.
 std::string hostNameFor(const std::string& dirPath, const std::string& shown, std::string* canonical);
 
+// The alias of the entry `host` of the directory `dirPath`, made now if the
+// entry is shown under its own name; an alias is never longer than 12 bytes
+// and often shorter. Empty when the directory cannot be read or the entry is
+// not listable.
+std::string shortNameFor(const std::string& dirPath, const std::string& host);
+
 // The code page 437 form of a host name, false when some character has none
 // or could not stand in a name the editor passes back (separators, ':').
 // The length is not checked.

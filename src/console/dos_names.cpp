@@ -25,8 +25,11 @@ namespace {
 
 struct DirectoryNames {
     std::map<std::string, std::string> shownByHost;
-    std::map<std::string, std::string> hostByShown;
+    std::map<std::string, std::string> hostByShown;       // shown names and spare aliases
     std::map<std::string, std::string> hostByAliasUpper;  // aliases are ASCII upper case
+    // Short names for entries shown under their own, made only when a path
+    // of own names would be too long to say.
+    std::map<std::string, std::string> spareAliasByHost;
 };
 
 using DirectoryKey = std::pair<dev_t, ino_t>;
@@ -139,6 +142,18 @@ void claim(DirectoryNames& names, const std::string& host, const std::string& sh
     if (alias) names.hostByAliasUpper[shown] = host;
 }
 
+// Every name an alias must not take, in upper case: the names given out and
+// the own names of all entries, listable or not.
+std::set<std::string> takenNames(const DirectoryNames& names, const std::vector<HostEntry>& entries) {
+    std::set<std::string> taken;
+    for (const auto& [shown, host] : names.hostByShown) taken.insert(upperAscii(shown));
+    for (const HostEntry& e : entries) {
+        std::string own;
+        if (shownForm(e.name, own)) taken.insert(upperAscii(own));
+    }
+    return taken;
+}
+
 // Gives every listable entry its shown name: the one it had, else its own
 // where that is free, else a new alias.
 void nameEntries(DirectoryNames& names, const std::vector<HostEntry>& entries) {
@@ -152,12 +167,7 @@ void nameEntries(DirectoryNames& names, const std::vector<HostEntry>& entries) {
             needAlias.push_back(&e);
     }
     if (needAlias.empty()) return;
-    std::set<std::string> taken;
-    for (const auto& [shown, host] : names.hostByShown) taken.insert(upperAscii(shown));
-    for (const HostEntry& e : entries) {
-        std::string own;
-        if (shownForm(e.name, own)) taken.insert(upperAscii(own));
-    }
+    std::set<std::string> taken = takenNames(names, entries);
     for (const HostEntry* e : needAlias) {
         std::string alias = makeAlias(e->name, taken);
         taken.insert(alias);
@@ -240,6 +250,22 @@ std::string hostNameFor(const std::string& dirPath, const std::string& shown, st
         if (known != names->shownByHost.end()) *canonical = known->second;
     }
     return host;
+}
+
+std::string shortNameFor(const std::string& dirPath, const std::string& host) {
+    std::vector<HostEntry> entries;
+    DirectoryNames* names = namesOf(dirPath, entries, false);
+    if (!names) return {};
+    auto shown = names->shownByHost.find(host);
+    if (shown == names->shownByHost.end()) return {};
+    if (names->hostByAliasUpper.count(shown->second)) return shown->second;
+    auto spare = names->spareAliasByHost.find(host);
+    if (spare != names->spareAliasByHost.end()) return spare->second;
+    std::string alias = makeAlias(host, takenNames(*names, entries));
+    names->spareAliasByHost[host] = alias;
+    names->hostByShown[alias] = host;
+    names->hostByAliasUpper[alias] = host;
+    return alias;
 }
 
 void forgetNames() { namesByDirectory.clear(); }

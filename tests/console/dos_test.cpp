@@ -204,21 +204,38 @@ TEST_F(DosTest, ChangeDirectoryAcceptsEveryFormOfName) {
     }
 }
 
-TEST_F(DosTest, CurrentDirectoryIsRefusedRatherThanCutShort) {
-    // Five 12-character levels make exactly 64 bytes; a sixth cannot be said.
+TEST_F(DosTest, LongPathsAreSaidWithAliasesOrRefusedRatherThanCutShort) {
+    // Twelve-character names: five levels make exactly 64 bytes.
+    std::vector<std::string> levels;
     fs::path deep = root;
-    std::string expected;
-    for (int level = 0; level < 6; ++level) {
-        std::string name = "level" + std::to_string(level) + "abcdef";
-        deep /= name;
-        if (level < 5) expected += (level ? "\\" : "") + name;
+    for (int level = 0; level < 10; ++level) {
+        levels.push_back("level" + std::to_string(level) + "abcdef");
+        deep /= levels.back();
     }
     fs::create_directories(deep);
-    changeDirectory(expected.c_str());
-    EXPECT_EQ(currentDirectory(), expected);
-    EXPECT_EQ(expected.size(), 64u);
-    changeDirectory("level5abcdef");
-    EXPECT_EQ(currentDirectory(), expected) << "a directory that cannot be named is not entered";
+    auto joined = [&](size_t from, size_t to) {
+        std::string s;
+        for (size_t i = from; i < to; ++i) s += (i > from ? "\\" : "") + levels[i];
+        return s;
+    };
+    changeDirectory(joined(0, 5).c_str());
+    EXPECT_EQ(currentDirectory(), joined(0, 5));
+
+    // One more level is said with aliases for the outer levels, just enough to fit.
+    changeDirectory(levels[5].c_str());
+    std::string sixth = "LEVEL0~1\\LEVEL1~1\\LEVEL2~1\\LEVEL3~1\\" + joined(4, 6);
+    EXPECT_EQ(currentDirectory(), sixth);
+    writeHostFile(deep.parent_path().parent_path().parent_path().parent_path() / "here.txt", "six deep");
+    EXPECT_EQ(openAndRead("D:\\" + sixth + "\\here.txt"), "six deep") << "the aliased path leads back";
+    EXPECT_EQ(search(0x10), (std::vector<Found>{{0x10, "."}, {0x10, ".."}, {0, "here.txt"}, {0x10, levels[6]}}));
+    changeDirectory("\\");
+    EXPECT_EQ(search(0x10), (std::vector<Found>{{0x10, levels[0]}})) << "the listing keeps the own names";
+    changeDirectory(sixth.c_str());
+    EXPECT_EQ(currentDirectory(), sixth);
+
+    // Ten levels cannot be said even in aliases (89 bytes): not entered.
+    changeDirectory(joined(6, 10).c_str());
+    EXPECT_EQ(currentDirectory(), sixth) << "a directory that cannot be named is not entered";
 
     // Started in such a directory, the editor is told it cannot be said.
     char saved[PATH_MAX];
