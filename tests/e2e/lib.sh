@@ -94,7 +94,12 @@ quire_pid() {
 # and arguments) and then prints "quire-exit-STATUS". A non-interactive
 # shell runs it: an interactive one would drop the rest of the line when
 # quire dies of SIGINT.
-quire_command() { echo "bash -c '$* \"$QUIRE\"; echo quire-exit-\$?'"; }
+# quire_command [NAME=value ...] [argument ...]
+quire_command() {
+    local assignments=()
+    while [[ $# -gt 0 && "$1" == *=* ]]; do assignments+=("$1"); shift; done
+    echo "bash -c '${assignments[*]} \"$QUIRE\" $*; echo quire-exit-\$?'"
+}
 
 # Starts quire from the pane's shell and waits for its start-up screen.
 run_quire() {
@@ -116,6 +121,14 @@ check() {
     local what=$1
     shift
     if "$@"; then pass "$what"; else fail "$what"; fi
+}
+
+# require DESCRIPTION COMMAND...: like check, but nothing after it can pass
+# when it fails, so the script ends there.
+require() {
+    local what=$1
+    shift
+    if "$@"; then pass "$what"; else fail "$what"; e2e_finish; fi
 }
 
 e2e_finish() {

@@ -160,7 +160,7 @@ int runKeyViewer() {
     if (!openOn(false)) return 1;
     writeOut(std::string("quire key viewer (") + protocolName(sessionProtocol()) +
              "): press keys; Esc twice ends.\r\n");
-    bool lastWasEsc = false;
+    int escapes = 0;
     for (;;) {
         SessionKey k{};
         wait(k);
@@ -173,9 +173,10 @@ int runKeyViewer() {
             text += line;
         }
         writeOut(text + "\r\n");
+        // Two Esc presses that came in one read decode as Alt-Esc.
         bool esc = k.key.scan == SCAN_ESC;
-        if (esc && lastWasEsc) break;
-        lastWasEsc = esc;
+        escapes = !esc ? 0 : escapes + ((k.shift & SHIFT_ALT) ? 2 : 1);
+        if (escapes >= 2) break;
     }
     restoreSession();
     return 0;
