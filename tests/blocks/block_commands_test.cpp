@@ -19,8 +19,8 @@ std::vector<std::string> named(std::initializer_list<unsigned> numbers) {
     return lines;
 }
 
-// Moves the cursor without repainting the window, as cursor keys would leave
-// the markers.
+// Moves the cursor as the cursor keys would but without repainting the
+// window, so that only the marker command itself can show the highlight.
 void moveTo(unsigned line, unsigned row) {
     editor.lineNumber = static_cast<uint16_t>(line);
     editor.windowRow = static_cast<uint8_t>(row);
@@ -210,7 +210,7 @@ TEST_F(BlockCommandTest, InsertOneLineWithAFullPoolChangesNothing) {
     dispatchScript();
     EXPECT_TRUE(sameState(editor, before.state));
     EXPECT_EQ(currentLines(), before.lines);
-    EXPECT_EQ(rowText(10, 0, 3), "L8 ") << "the banner stays up";
+    EXPECT_EQ(rowText(10, 0, 3), "L8 ") << "the banner is taken down";
     EXPECT_TRUE(storeConsistent());
 }
 
@@ -313,7 +313,7 @@ TEST_F(BlockCommandTest, CopyBlockNeedsRoomForEveryCopyFirst) {
             EXPECT_TRUE(sameState(editor, before.state));
             EXPECT_EQ(currentLines(), before.lines);
             EXPECT_EQ(blocksAvailable(), c.room);
-            EXPECT_EQ(rowText(10, 0, 6), std::string(6, ' ')) << "the banner stays up";
+            EXPECT_EQ(rowText(10, 0, 6), std::string(6, ' ')) << "the banner is taken down";
         }
         EXPECT_EQ(scriptRemaining(), 0u);
         EXPECT_TRUE(storeConsistent());
