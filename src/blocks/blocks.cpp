@@ -53,7 +53,9 @@ void moveBlock() {
     if (e <= b) return;
     const unsigned m = e - b;
     if (e < n) {
-        // Upward: the cursor follows the block's first line to window row 2.
+        // The block lies above the cursor and moves down to it: the lines
+        // above the cursor shift up by m, and the cursor goes with the
+        // block's first line to window row 2.
         editor.windowRow = 2;
         placeCursor();
         relinkBlockAtCursor();
@@ -63,7 +65,8 @@ void moveBlock() {
         refreshText();
         drawStatus();
     } else if (b > n) {
-        // Downward: the block slides in under the cursor, whose row stays.
+        // The block lies below the cursor and moves up to it: its first
+        // line takes the cursor's line number and row.
         relinkBlockAtCursor();
         editor.blockBegin = static_cast<uint16_t>(n);
         editor.blockEnd = static_cast<uint16_t>(n + m);
