@@ -43,20 +43,21 @@ kill -TERM "$(quire_pid)"
 wait_for "quire-exit-143" || fail "quire did not end on SIGTERM"
 
 # --- every way out gives the terminal back ----------------------------------
+# (stty -g: every termios setting; the window size is not one of them)
 # signal and the exit status the shell must see (128 + signal number)
 for case in TERM:143 HUP:129 INT:130 SEGV:139 ABRT:134 BUS:135 FPE:136; do
     sig=${case%%:*} status=${case##*:}
-    send_line "clear; stty -a > before.$sig"
+    send_line "clear; stty -g > before.$sig"
     wait_for "e2e\$" || fail "no prompt before SIG$sig"
-    send_line "$(quire_command); stty -a > after.$sig"
+    send_line "$(quire_command); stty -g > after.$sig; echo stty-$sig-\"\"saved"
     wait_for "Top of File" || { fail "quire did not start before SIG$sig"; continue; }
     pid=$(quire_pid)
     kill "-$sig" "$pid"
     check "SIG$sig ends quire with the default action" wait_for "quire-exit-$status"
     check "SIG$sig leaves the alternate screen" wait_until alternate_on "0"
     check "SIG$sig shows the cursor again" wait_until cursor_flag "1"
-    wait_until "ls \"$E2E_DIR\"" "after.$sig" 5 >/dev/null
-    check "SIG$sig restores the tty settings" cmp -s "$E2E_DIR/before.$sig" "$E2E_DIR/after.$sig"
+    wait_for "stty-$sig-saved" 5 >/dev/null
+    check "SIG$sig restores the tty settings" diff "$E2E_DIR/before.$sig" "$E2E_DIR/after.$sig"
     send_line "echo prompt-works-$sig"
     check "SIG$sig leaves a working shell" wait_for "prompt-works-$sig"
 done
