@@ -26,9 +26,7 @@ void insertOneLine() { (void)insertLineAtCursor(); }
 // past the bottom sentinel. The end stays on line 1 instead.
 void deleteOneLine() {
     if (editor.lineNumber == editor.lineCount) return;
-    const bool endOnFirstLine = editor.blockEnd == 1;
     markersForRemovedLine(editor.lineNumber);
-    if (endOnFirstLine) editor.blockEnd = 1;
     deleteLineAtCursor();
 }
 

@@ -249,7 +249,11 @@ void markersForInsertedLine(unsigned k) {
 void markersForRemovedLine(unsigned k) {
     if (k < editor.blockBegin) {
         --editor.blockBegin;
-        --editor.blockEnd;
+        // An end marker left on line 1 below a later begin (an empty block)
+        // would otherwise drop to 0 and then wrap round, and the block
+        // commands would walk past the bottom sentinel. Line 1 is as low as a
+        // marker goes.
+        if (editor.blockEnd > 1) --editor.blockEnd;
     } else if (k < editor.blockEnd) {
         --editor.blockEnd;
     }

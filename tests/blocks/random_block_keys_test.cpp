@@ -83,11 +83,6 @@ struct KeyChooser {
         if (roll < 43) return {{pick(NOT_COMMANDS), 0}, pick(SHIFT_CTRLS)};
         if (roll < 75) {
             const uint8_t scan = pick(MOVES);
-            // Joining lines above the beginning while the end marker is on
-            // line 1 takes that marker to 0, outside the document (and a
-            // second join round to 65535). Delete 1 line keeps it on line 1;
-            // the join does not yet, so those joins are left out here.
-            if (scan == SCAN_DEL && model.blockEnd == 1 && model.lineNumber < model.blockBegin) return extended(SCAN_DOWN);
             return extended(scan);
         }
         if (roll < 80) return tooLong ? extended(SCAN_UP) : ENTER_KEY;

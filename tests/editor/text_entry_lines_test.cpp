@@ -207,6 +207,17 @@ TEST_F(LinesTest, JoiningKeepsTheMarkersInsideTheDocument) {
     EXPECT_EQ(editor.blockBegin, 2);
     EXPECT_EQ(editor.blockEnd, 2);
     EXPECT_EQ(checkLineStore(editor.lineCount, editor.blockBegin, editor.blockEnd), nullptr);
+
+    // Begin set below an end still on line 1, then joins above the begin:
+    // the end stays on line 1 instead of dropping out of the document.
+    setDocument(numberedLines(8));
+    editor.blockBegin = 5;
+    editor.blockEnd = 1;
+    for (int i = 0; i < 2; ++i) press({extended(SCAN_END), extended(SCAN_DEL)});
+    EXPECT_EQ(editor.lineCount, 6);
+    EXPECT_EQ(editor.blockBegin, 3);
+    EXPECT_EQ(editor.blockEnd, 1);
+    EXPECT_EQ(checkLineStore(editor.lineCount, editor.blockBegin, editor.blockEnd), nullptr);
 }
 
 }  // namespace

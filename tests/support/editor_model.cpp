@@ -323,7 +323,7 @@ void modelLineInserted(EditorModel& m, unsigned k) {
 void modelLineRemoved(EditorModel& m, unsigned k) {
     if (k < m.blockBegin) {
         m.blockBegin -= 1;
-        m.blockEnd -= 1;
+        if (m.blockEnd > 1) m.blockEnd -= 1;  // markers never leave the document
     } else if (k < m.blockEnd) {
         m.blockEnd -= 1;
     }
