@@ -107,6 +107,37 @@ run_quire() {
     wait_for 'Top of File' || fail "quire did not show its start-up screen"
 }
 
+# --- X terminals --------------------------------------------------------------
+
+# Starts a private Xvfb and points DISPLAY at it; it is stopped at exit.
+e2e_start_xvfb() {
+    e2e_need Xvfb xdotool
+    local fifo="$E2E_DIR/displayfd"
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    local xvfb=$!
+    E2E_CLEANUP+=("kill $xvfb")
+    local display
+    read -r -t 20 display <"$fifo" || { echo "Xvfb did not start"; exit 1; }
+    export DISPLAY=":$display"
+}
+
+# Waits for a new window of the class and gives it the keyboard.
+# The window id goes to stdout.
+e2e_focus_window() {
+    local class=$1 deadline=$((SECONDS + E2E_TIMEOUT)) window=""
+    while [[ -z "$window" ]]; do
+        window=$(xdotool search --onlyvisible --class "$class" 2>/dev/null | head -1)
+        ((SECONDS >= deadline)) && return 1
+        [[ -z "$window" ]] && sleep 0.1
+    done
+    xdotool windowfocus --sync "$window" >/dev/null 2>&1
+    echo "$window"
+}
+
+file_text() { cat "$1" 2>/dev/null | tr -d '\r'; }
+wait_for_file() { wait_until "file_text '$1'" "$2" "${3:-$E2E_TIMEOUT}"; }
+
 pass() { E2E_CHECKS=$((E2E_CHECKS + 1)); echo "ok: $1"; }
 fail() {
     E2E_CHECKS=$((E2E_CHECKS + 1))

@@ -32,14 +32,20 @@ std::string protocolSequence(KeyProtocol protocol) {
     return "";
 }
 
+std::string protocolOffSequence(KeyProtocol protocol) {
+    // CSI > 4 m puts modifyOtherKeys back to the terminal's own setting.
+    switch (protocol) {
+    case KeyProtocol::Kitty: return "\x1b[<u";
+    case KeyProtocol::ModifyOtherKeys: return "\x1b[>4m\x1b[?1035h\x1b>";
+    case KeyProtocol::Legacy: return "\x1b>";
+    }
+    return "";
+}
+
 std::string exitSequence(const TerminalModes& modes) {
-    std::string s;
     // kitty keeps one flag stack per screen: pop before leaving the
-    // alternate screen. CSI > 4 m puts modifyOtherKeys back to the
-    // terminal's own setting.
-    if (modes.protocol == KeyProtocol::Kitty) s += "\x1b[<u";
-    if (modes.protocol == KeyProtocol::ModifyOtherKeys) s += "\x1b[>4m\x1b[?1035h\x1b>";
-    if (modes.protocol == KeyProtocol::Legacy) s += "\x1b>";
+    // alternate screen.
+    std::string s = protocolOffSequence(modes.protocol);
     s += "\x1b[?2004l";
     if (modes.alternateScreen) s += "\x1b[0 q\x1b[0m\x1b[?25h\x1b[?1049l";
     return s;

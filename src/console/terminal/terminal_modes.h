@@ -6,7 +6,9 @@
 // terminal answers. A kitty reply before the attributes means the protocol is
 // there; attributes first mean it is not, and xterm's modifyOtherKeys is
 // asked for instead (terminals that do not know it ignore it). A terminal
-// that answers neither within the wait gets modifyOtherKeys too. See
+// that answers neither within the wait gets modifyOtherKeys for the time
+// being; answers that come later still count (a terminal that is itself
+// just starting, or one at the far end of a slow line, answers late). See
 // https://sw.kovidgoyal.net/kitty/keyboard-protocol/ and xterm's ctlseqs.
 #pragma once
 
@@ -54,6 +56,8 @@ std::string enterSequence(const TerminalModes& modes);
 // Sent after the probe: the key protocol on (and for modifyOtherKeys the
 // application keypad).
 std::string protocolSequence(KeyProtocol protocol);
+// Turns the key protocol off again.
+std::string protocolOffSequence(KeyProtocol protocol);
 // Undoes both, in reverse order: key protocol, paste, cursor shape, colours,
 // cursor shown, normal screen back.
 std::string exitSequence(const TerminalModes& modes);

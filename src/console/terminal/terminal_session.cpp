@@ -74,6 +74,19 @@ void queryWindowSize() {
     }
 }
 
+void rememberExitBytes() {
+    std::string s = exitSequence(session.modes);
+    exitLength = s.size() < sizeof exitBytes ? s.size() : sizeof exitBytes;
+    std::memcpy(exitBytes, s.data(), exitLength);
+}
+
+// The kitty reply came after the probe's wait, but before the attributes.
+void switchToKitty() {
+    writeString(protocolOffSequence(session.modes.protocol) + protocolSequence(KeyProtocol::Kitty));
+    session.modes.protocol = KeyProtocol::Kitty;
+    rememberExitBytes();
+}
+
 void onDecoded(const DecodedEvent& event, void*) {
     if (event.kind == DecodedKind::Key && session.queueCount < QUEUE_SIZE) {
         SessionKey& k = session.queue[(session.queueHead + session.queueCount) % QUEUE_SIZE];
@@ -84,6 +97,8 @@ void onDecoded(const DecodedEvent& event, void*) {
         ++session.queueCount;
     } else if (event.kind != DecodedKind::Key) {
         probeEvent(session.probe, event);
+        if (session.probe.kittyReplied && session.modes.protocol == KeyProtocol::ModifyOtherKeys)
+            switchToKitty();
     }
     session.recentCount = 0;
 }
@@ -129,10 +144,10 @@ long millisecondsSince(const timespec& start) {
     return (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L;
 }
 
-// Replies that have not come by the end of the wait are taken as never
-// coming: a terminal that answers nothing must not hang the start.
+// A terminal that answers nothing must not hang the start: after the wait
+// the program goes on with the protocol the answers so far ask for, and
+// later answers are taken as they come (onDecoded).
 KeyProtocol probeTerminal() {
-    session.probe = {};
     writeAll(session.options.outFd, PROTOCOL_QUERY, sizeof PROTOCOL_QUERY - 1);
     timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
@@ -141,9 +156,7 @@ KeyProtocol probeTerminal() {
         if (session.probe.finished || left <= 0) break;
         if (waitAndRead(static_cast<int>(left)) == Input::Gone) break;
     }
-    KeyProtocol result = probeResult(session.probe);
-    session.probe.finished = true;  // late replies are dropped
-    return result;
+    return probeResult(session.probe);
 }
 
 void setRawMode() {
@@ -152,12 +165,6 @@ void setRawMode() {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     tcsetattr(session.options.inFd, TCSADRAIN, &raw);
-}
-
-void rememberExitBytes() {
-    std::string s = exitSequence(session.modes);
-    exitLength = s.size() < sizeof exitBytes ? s.size() : sizeof exitBytes;
-    std::memcpy(exitBytes, s.data(), exitLength);
 }
 
 ShiftState consoleShiftState() {
@@ -189,13 +196,17 @@ bool openSession(const SessionOptions& options) {
     initRenderer(session.renderer, options.trueColour);
     queryWindowSize();
     session.modes = {options.alternateScreen, KeyProtocol::Legacy};
+    session.probe = {};
     rememberExitBytes();
     setRawMode();
     restored = 0;
     session.open = true;
     writeString(enterSequence(session.modes));
     // The console answers no key protocol query and has its own keys.
-    if (!options.linuxConsole) session.modes.protocol = probeTerminal();
+    if (options.linuxConsole)
+        session.probe.finished = true;
+    else
+        session.modes.protocol = probeTerminal();
     writeString(protocolSequence(session.modes.protocol));
     rememberExitBytes();
     return true;

@@ -23,6 +23,7 @@ struct FakeTerminal {
     struct Answer {
         std::string when;
         std::string reply;
+        int delayMs = 0;  // a terminal busy starting up answers late
     };
     int master = -1, slave = -1;
     std::vector<Answer> answers;
@@ -57,6 +58,7 @@ struct FakeTerminal {
                 size_t at = output.find(answers[next].when, searchFrom);
                 if (at == std::string::npos) break;
                 searchFrom = at + answers[next].when.size();
+                std::this_thread::sleep_for(std::chrono::milliseconds(answers[next].delayMs));
                 const std::string& r = answers[next].reply;
                 if (write(master, r.data(), r.size()) != static_cast<ssize_t>(r.size())) return;
                 ++next;
@@ -129,6 +131,27 @@ TEST_F(TerminalSession, ATerminalThatAnswersNothingDoesNotHangTheStart) {
     auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(sessionProtocol(), KeyProtocol::ModifyOtherKeys);
     EXPECT_LT(took, std::chrono::seconds(2));
+}
+
+TEST_F(TerminalSession, AKittyReplyAfterTheWaitStillTurnsKittyOn) {
+    FakeTerminal term({{QUERY, "\x1b[?0u\x1b[?62c" "k", PROBE_WAIT_MS + 200}});
+    ASSERT_TRUE(openSession(term.options()));
+    EXPECT_EQ(sessionProtocol(), KeyProtocol::ModifyOtherKeys) << "for the time being";
+    SessionKey k{};
+    ASSERT_EQ(nextSessionKey(k), SessionWake::Key);
+    EXPECT_EQ(k.key.ch, 'k');
+    EXPECT_EQ(sessionProtocol(), KeyProtocol::Kitty);
+    restoreSession();
+    std::string out = term.seen("\x1b[?1049l");
+    EXPECT_TRUE(inOrder(out, {QUERY, "\x1b[>4;2m", "\x1b[>4m", "\x1b[>29u", "\x1b[<u", "\x1b[?1049l"})) << out;
+}
+
+TEST_F(TerminalSession, LateAttributesFirstKeepModifyOtherKeys) {
+    FakeTerminal term({{QUERY, "\x1b[?62c\x1b[?0u" "k", PROBE_WAIT_MS + 200}});
+    ASSERT_TRUE(openSession(term.options()));
+    SessionKey k{};
+    ASSERT_EQ(nextSessionKey(k), SessionWake::Key);
+    EXPECT_EQ(sessionProtocol(), KeyProtocol::ModifyOtherKeys);
 }
 
 TEST_F(TerminalSession, TypedAheadKeysAreKeptAndRepliesAreNeverKeys) {

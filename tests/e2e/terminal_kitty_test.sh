@@ -1,0 +1,71 @@
+#!/bin/bash
+# quire in a real kitty under Xvfb: the kitty keyboard protocol is found
+# (kitty answers late while it starts up) and every key is told apart,
+# keypad from top row and Shift-Ctrl from Ctrl included; then, with kitty's
+# default shortcuts, the Alt forms of the line commands edit a saved
+# document.
+source "$(dirname "$0")/lib.sh"
+e2e_need kitty xdotool script
+e2e_start_xvfb
+
+KITTY=(kitty -o initial_window_width=80c -o initial_window_height=25c -o remember_window_size=no)
+start_kitty() {  # start_kitty LOGNAME ARGS...: kitty's own messages go to the log
+    local log="$E2E_DIR/$1"
+    shift
+    "${KITTY[@]}" "$@" >"$log" 2>&1 &
+    E2E_CLEANUP+=("kill $!")
+    if ! e2e_focus_window kitty >/dev/null; then
+        fail "kitty opened no window under Xvfb; it said:"
+        sed 's/^/  /' "$log"
+        e2e_finish
+    fi
+}
+
+# --- as decoded, with kitty's shortcuts cleared ------------------------------
+log="$E2E_DIR/keys.log"
+start_kitty kitty1.out --config NONE -o clear_all_shortcuts=yes -e script -q -f -c "$QUIRE --keys" "$log"
+require "kitty answers the probe: kitty protocol" wait_for_file "$log" "(kitty keyboard protocol): press keys"
+# xdotool key | what quire reads | a part of what kitty sent (hex, a regex)
+while IFS='|' read -r key decoded sent; do
+    key=$(xargs <<<"$key") decoded=$(xargs <<<"$decoded") sent=$(xargs <<<"$sent")
+    xdotool key "$key"
+    check "$key reads as $decoded" wait_until "grep -E '$decoded bytes.*$sent' '$log'" "scan"
+done <<'KEYS'
+ctrl+shift+n  | scan 31 char 0E shift 06 | 31 31 30 3a 37 38 3b 36 75
+ctrl+n        | scan 31 char 0E shift 04 | 31 31 30 3b 35 75
+ctrl+shift+h  | scan 23 char 08 shift 06 | 31 30 34 3a 37 32 3b 36 75
+alt+m         | scan 32 char 0D shift 06 | 31 30 39 3b 33 75
+ctrl+Next     | scan 76 char E0 shift 04 | 36 3b 35 7e
+Insert        | scan 52 char E0 shift 00 | 1b 5b 32 7e
+KP_8          | scan 48 char 38 shift 00 | 35 37 34 30 37
+8             | scan 09 char 38 shift 00 | 35 36 3b
+ctrl+KP_8     | scan 8D char 00 shift 04 | .
+KP_Enter      | scan 1C char 0D shift 00 | 35 37 34 31 34 75
+shift+a       | scan 1E char 41 shift 02 | 39 37 3a 36 35
+eacute        | scan 00 char 82 shift 00 | 32 33 33 3b 75
+KEYS
+xdotool key Escape Escape
+check "Esc twice ends the key viewer" wait_until "cat -v '$log'" "^[[<u^[[?2004l"
+
+# --- by effect, with kitty's default shortcuts -------------------------------
+mkdir "$E2E_DIR/doc"
+cd "$E2E_DIR/doc" || exit 1
+start_kitty kitty2.out --config NONE "$QUIRE"
+cd "$E2E_DIR" || exit 1
+sleep 1  # kitty's late answer to the probe comes before the first key
+xdotool key Insert
+xdotool type --delay 20 "one"
+xdotool key Return
+xdotool type --delay 20 "two"
+xdotool key Return
+xdotool type --delay 20 "three"
+xdotool key ctrl+Prior alt+n      # kitty keeps Shift-Ctrl-N; Alt-N inserts a line
+xdotool key ctrl+Next Up alt+y    # Alt-Y deletes "two"
+xdotool key Down Home KP_1 KP_Add
+xdotool key F2
+check "Alt-N, Alt-Y, Ctrl-PgUp/PgDn and the pad, saved with F2" \
+    wait_until "cat -v '$E2E_DIR/doc/NONAME.DOC' | tr -d '\\n'" "^Mone^M1+three"
+[[ "$(cat -v "$E2E_DIR/doc/NONAME.DOC")" == $'^M\none^M\n1+three' ]] && pass "exactly that document" ||
+    fail "saved '$(cat -v "$E2E_DIR/doc/NONAME.DOC" 2>&1)'"
+
+e2e_finish
