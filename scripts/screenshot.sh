@@ -10,20 +10,21 @@ for tool in Xvfb xterm xdotool xwd convert; do
     command -v "$tool" >/dev/null || { echo "needs $tool: scripts/ensure-deps.sh --test" >&2; exit 1; }
 done
 
-work=$(mktemp -d)
-display=:$((70 + $$ % 100))
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+work=$(mktemp -d /tmp/docsXXXX)  # a name that fits 8.3 shows as it is
+mkfifo "$work/displayfd"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/displayfd" >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+read -r display <"$work/displayfd"
+export DISPLAY=:$display
 
 (cd "$work" && COLORTERM=truecolor LANG=C.UTF-8 xterm -fa 'DejaVu Sans Mono' -fs 13 \
-    -geometry 80x25+0+0 -bc -xrm 'XTerm*cursorBlink: false' -e "$quire" &)
+    -geometry 80x25+0+0 -bc -xrm 'XTerm*cursorBlink: false' -e "$quire" 2>/dev/null &)
 window=$(xdotool search --sync --class xterm | head -1)
 sleep 1.5
 
 type_line() { xdotool type --delay 15 "$1"; xdotool key Return; }
+xdotool key Insert
 type_line "quire keeps the PC text screen: 80 columns, 25 rows,"
 type_line "code page 437 frames and the CGA colours."
 type_line ""

@@ -62,6 +62,25 @@ for case in TERM:143 HUP:129 INT:130 SEGV:139 ABRT:134 BUS:135 FPE:136; do
     check "SIG$sig leaves a working shell" wait_for "prompt-works-$sig"
 done
 
+# --- a stop gives the terminal back, and fg brings the screen back ----------
+send_line "clear; stty -g > before.TSTP; $QUIRE; echo quire-exit-\$?"
+wait_for "Top of File" || fail "quire did not start before SIGTSTP"
+send_keys -l "kept"
+pid=$(quire_pid)
+kill -TSTP "$pid"
+check "SIGTSTP: the job stops" wait_for "Stopped"
+check "SIGTSTP: the normal screen is back" wait_until alternate_on "0"
+send_line "stty -g > after.TSTP; echo stty-TSTP-\"\"saved"
+wait_for "stty-TSTP-saved" || fail "no shell after SIGTSTP"
+check "SIGTSTP: tty settings as before" diff "$E2E_DIR/before.TSTP" "$E2E_DIR/after.TSTP"
+send_line "fg"
+check "fg: the editor's screen is back" wait_for "Top of File"
+check "fg: with what was typed" wait_until "screen_text | sed -n 4p" "kept"
+check "fg: on the alternate screen" wait_until alternate_on "1"
+kill -TERM "$pid"
+wait_for "Terminated" || fail "quire did not end after fg"
+send_line "rm -f NONAME.DOC.save"
+
 # --- the document is kept when the terminal goes away -----------------------
 for sig in HUP TERM; do
     send_line "clear; rm -f NONAME.DOC.save"
