@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 #include "console/cp437.h"
 
@@ -57,8 +58,12 @@ constexpr int ansiColour(int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4)
 
 void appendNumber(std::string& out, int n) {
     char digits[12];
-    int len = std::snprintf(digits, sizeof digits, "%d", n);
-    out.append(digits, static_cast<size_t>(len));
+    int len = 0;
+    do {
+        digits[len++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    while (len > 0) out += digits[--len];
 }
 
 void appendRgb(std::string& out, const char* lead, Rgb c) {
@@ -105,6 +110,7 @@ constexpr int SKIP_BY_WRITING = 4;
 
 void drawChangedCells(RendererState& state, const Screen& grid, std::string& out) {
     for (int r = 0; r < SCREEN_ROWS; ++r) {
+        if (state.shadowValid && std::memcmp(state.shown[r], grid.cells[r], sizeof grid.cells[r]) == 0) continue;
         for (int c = 0; c < SCREEN_COLS; ++c) {
             if (state.shadowValid && sameCell(state.shown[r][c], grid.cells[r][c])) continue;
             if (state.row == r && state.col < c && c - state.col <= SKIP_BY_WRITING) {
