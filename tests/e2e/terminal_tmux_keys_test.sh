@@ -61,7 +61,19 @@ check "Shift-Ctrl-Y on the last line deletes nothing" wait_for "Total 4"
 send_keys Up
 send_keys C-S-y
 check "Shift-Ctrl-Y deletes the cursor's line" wait_for "Total 3"
-kill -TERM "$(quire_pid)"
+# Raw mode: the keys that would signal or stop a cooked terminal are keys.
+pid=$(quire_pid)
+send_keys C-c C-z 'C-\' C-s C-q
+send_keys -l "still here"
+check "Ctrl-C, Ctrl-Z, Ctrl-\\, Ctrl-S, Ctrl-Q neither stop nor freeze quire" wait_for "still here"
+[[ "$(quire_pid)" == "$pid" ]] && pass "the same quire is running" || fail "quire was ended by a key"
+
+# Bracketed paste: the text arrives as typed characters, never as commands.
+tm set-buffer -b e2e $'pasted\x0e text'
+tm paste-buffer -p -b e2e
+check "a paste is typed in, whole" wait_until "screen_text | grep -E 'herepasted.? text'" "pasted"
+check "a control code inside a paste is no command" wait_for "Total 3"
+kill -TERM "$pid"
 wait_for "quire-exit-143" || fail "quire did not end"
 
 e2e_finish
