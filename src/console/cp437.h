@@ -61,8 +61,10 @@ struct Utf8Literal {
 };
 
 // Decodes one UTF-8 sequence at s[i]; advances i. Malformed input is a build
-// error because this only ever runs at compile time.
-consteval char32_t decodeUtf8(const char* s, size_t& i) {
+// error because only consteval functions call it. (Not consteval itself:
+// clang 14 refuses a consteval call that takes its caller's local by
+// reference.)
+constexpr char32_t decodeUtf8(const char* s, size_t& i) {
     auto b = static_cast<unsigned char>(s[i]);
     int extra = b < 0x80 ? 0 : (b >> 5) == 0x6 ? 1 : (b >> 4) == 0xE ? 2 : (b >> 3) == 0x1E ? 3 : -1;
     if (extra < 0) malformedUtf8InScreenText();
