@@ -7,10 +7,10 @@
 // The first byte chooses a starting document, a starting position in it,
 // the mode, and whether the pool is nearly full, so that refusals for want
 // of room come often: short inputs reach deep states that way. The second
-// chooses the decoder settings and seeds how the rest is cut into reads and
-// where the wait for more bytes runs out, and for half the inputs it turns
-// the bytes from 0xE0 up into whole key sequences, which random bytes
-// almost never spell.
+// chooses the decoder settings and whether a block is marked, seeds how the
+// rest is cut into reads and where the wait for more bytes runs out, and
+// for half the inputs turns the bytes from 0xE0 up into whole key
+// sequences, which random bytes almost never spell.
 #include <unistd.h>
 
 #include <cstdint>
@@ -33,7 +33,7 @@ namespace {
 // starting documents and the nearly full pool. libFuzzer runs have the time
 // to walk far from the start.
 #ifdef QUIRE_LIBFUZZER
-constexpr size_t MAX_INPUT_BYTES = 4096;
+constexpr size_t MAX_INPUT_BYTES = 1024;
 #else
 constexpr size_t MAX_INPUT_BYTES = 24;
 #endif
@@ -307,6 +307,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     buildDocument(start & 3);
     placeAt((start >> 2) & 3, (start & 0x80) != 0);
     if (start & 0x10) toggleInsert();
+    if (decoding & 8) {
+        // A marked block of up to three lines from line 2.
+        editor.blockBegin = static_cast<uint16_t>(editor.lineCount < 2 ? editor.lineCount : 2);
+        editor.blockEnd = static_cast<uint16_t>(editor.lineCount < 5 ? editor.lineCount : 5);
+        refreshText();
+    }
     if (unsigned pool = (start >> 5) & 3; pool >= 2) {
         // Nearly full: none or a few blocks beyond those the document holds.
         unsigned top = MAX_POOL_BLOCKS + 1 - blocksAvailable();  // the pool top, sentinels counted
