@@ -2,8 +2,10 @@
 # Builds every fuzz/*.cpp as a libFuzzer program (clang, with AddressSanitizer
 # and UBSan) in build-fuzz/ and runs each for a while.
 #
-#   scripts/fuzz.sh [seconds per target, default 60] [target ...]
+#   scripts/fuzz.sh [seconds per target] [target ...]
 #
+# The time is 60 s unless given here or in FUZZ_SECONDS (make fuzz
+# FUZZ_SECONDS=600 passes it through the environment).
 # Targets are named by their file (key_stream, read_document, ...); all of
 # them when none is named. Each keeps its corpus in build-fuzz/corpus/<name>/
 # across runs; a crashing input is written to build-fuzz/crashes/<name>/ and
@@ -12,7 +14,7 @@
 set -uo pipefail
 
 cd "$(dirname "$0")/.."
-seconds=${1:-60}
+seconds=${1:-${FUZZ_SECONDS:-60}}
 shift || true
 build=${FUZZ_BUILD:-build-fuzz}
 mkdir -p "$build"
