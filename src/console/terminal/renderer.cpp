@@ -141,7 +141,7 @@ void drawNotice(RendererState& state, std::string& out, int rows, int cols) {
 }
 
 void placeTerminalCursor(RendererState& state, const Screen& grid, std::string& out, bool visible) {
-    if (visible) {
+    if (visible && state.cursorShapes) {
         int style = cursorStyleFor(grid);
         if (state.cursorStyle != style) {
             out += "\x1b[";
@@ -182,6 +182,7 @@ void appendAttributeSgr(std::string& out, uint8_t attr, bool trueColour) {
 void initRenderer(RendererState& state, bool trueColour) {
     state = {};
     state.trueColour = trueColour;
+    state.cursorShapes = true;
     invalidateRenderer(state);
 }
 

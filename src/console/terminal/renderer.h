@@ -20,6 +20,9 @@ struct RendererState {
     Cell shown[SCREEN_ROWS][SCREEN_COLS];
     bool shadowValid;     // shown[] is what the terminal displays
     bool trueColour;      // 38;2;r;g;b instead of the 16 ANSI colours
+    bool cursorShapes;    // DECSCUSR is understood (not by the Linux console,
+                          // which prints its final byte; its cursor is an
+                          // underline already)
     bool noticeShown;     // the window-too-small notice is on the display
     int noticeRows;       // the window size the notice was drawn for
     int noticeCols;

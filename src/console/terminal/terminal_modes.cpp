@@ -47,7 +47,13 @@ std::string exitSequence(const TerminalModes& modes) {
     // alternate screen.
     std::string s = protocolOffSequence(modes.protocol);
     s += "\x1b[?2004l";
-    if (modes.alternateScreen) s += "\x1b[0 q\x1b[0m\x1b[?25h\x1b[?1049l";
+    if (!modes.alternateScreen) return s;
+    // The Linux console knows no cursor styles and keeps no second screen:
+    // it is cleared instead, as the editor leaves nothing of its own behind.
+    if (modes.protocol == KeyProtocol::Legacy)
+        s += "\x1b[0m\x1b[H\x1b[2J\x1b[?25h\x1b[?1049l";
+    else
+        s += "\x1b[0 q\x1b[0m\x1b[?25h\x1b[?1049l";
     return s;
 }
 

@@ -194,6 +194,7 @@ bool openSession(const SessionOptions& options) {
         if (ioctl(options.inFd, KDGKBLED, &leds) == 0) setDecoderNumLock(session.decoder, (leds & LED_NUM) != 0);
     }
     initRenderer(session.renderer, options.trueColour);
+    session.renderer.cursorShapes = !options.linuxConsole;
     queryWindowSize();
     session.modes = {options.alternateScreen, KeyProtocol::Legacy};
     session.probe = {};

@@ -219,6 +219,16 @@ TEST(Renderer, CursorHidesAndShowsWithItsShape) {
     EXPECT_EQ(frame(state, grid), "\x1b[?2026h\x1b[1 q\x1b[?2026l");
 }
 
+TEST(Renderer, NoCursorStylesWhereTheyAreNotUnderstood) {
+    RendererState state;
+    initRenderer(state, false);
+    state.cursorShapes = false;
+    Screen grid = blankScreen();
+    std::string out = frame(state, grid);
+    EXPECT_EQ(out.find(" q"), std::string::npos);
+    EXPECT_NE(out.find("\x1b[?25h"), std::string::npos);
+}
+
 TEST(Renderer, SmallWindowShowsANoticeAndComesBackWhole) {
     RendererState state;
     initRenderer(state, false);

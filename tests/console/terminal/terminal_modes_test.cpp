@@ -54,7 +54,8 @@ TEST(TerminalModes, EnterAndExitAreMirrorImages) {
 
     TerminalModes console{true, KeyProtocol::Legacy};
     EXPECT_EQ(protocolSequence(KeyProtocol::Legacy), "\x1b=");
-    EXPECT_EQ(exitSequence(console), "\x1b>\x1b[?2004l\x1b[0 q\x1b[0m\x1b[?25h\x1b[?1049l");
+    EXPECT_EQ(exitSequence(console), "\x1b>\x1b[?2004l\x1b[0m\x1b[H\x1b[2J\x1b[?25h\x1b[?1049l");
+    EXPECT_EQ(exitSequence(console).find(" q"), std::string::npos) << "the console would print the q";
 
     TerminalModes viewer{false, KeyProtocol::Kitty};
     EXPECT_EQ(enterSequence(viewer), "\x1b[?2004h");
