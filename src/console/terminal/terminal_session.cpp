@@ -173,8 +173,9 @@ ShiftState consoleShiftState() {
     return linuxShiftFlags(static_cast<uint8_t>(state));
 }
 
+// Nothing is drawn once the terminal has been given back.
 void renderScreen() {
-    if (!session.modes.alternateScreen) return;
+    if (!session.modes.alternateScreen || restored) return;
     session.frame.clear();
     renderFrame(session.renderer, screen, session.rows, session.cols, session.frame);
     if (!session.frame.empty()) writeString(session.frame);
