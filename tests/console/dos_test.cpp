@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -358,6 +360,39 @@ TEST_F(DosTest, EveryListedNameLeadsBackToItsOwnFile) {
     EXPECT_EQ(hostNames(root).size(), hostFiles.size()) << "saving made or lost a file";
     for (const std::string& name : hostFiles) EXPECT_EQ(readHostFile(root / name), "saved " + name);
     EXPECT_EQ(search(0x07), listed) << "names stay as they were given";
+}
+
+TEST_F(DosTest, RandomAwkwardNamesEachLeadToTheirOwnFile) {
+    static const char* const PIECES[] = {"a", "A", "\xC3\x9F", "\xCE\xB2", "\xC2\xB5", "\xCE\xBC", ".", " ", "~1",
+                                         ":", "\\", "\xC3\xA9", "\xE6\x97\xA5", "\xFF", "txt", "TXT", "longer", "_"};
+    std::mt19937 random(20261222);
+    for (int round = 0; round < 60; ++round) {
+        fs::path dir = root / std::string(1, 'r').append(std::to_string(round));
+        fs::create_directory(dir);
+        std::set<std::string> hostFiles;
+        int count = 1 + static_cast<int>(random() % 8);
+        for (int i = 0; i < count; ++i) {
+            std::string name;
+            int pieces = 1 + static_cast<int>(random() % 6);
+            for (int k = 0; k < pieces; ++k) name += PIECES[random() % std::size(PIECES)];
+            if (name == "." || name == "..") continue;
+            if (hostFiles.insert(name).second) writeHostFile(dir / name, name);
+        }
+        std::string where = "\\";
+        where.append(dir.filename().string());
+        changeDirectory(where.c_str());
+        std::vector<Found> listed = search(0x07);
+        std::set<std::string> shown, reached;
+        for (const Found& f : listed) {
+            EXPECT_TRUE(shown.insert(f.name).second) << "shown twice: " << f.name;
+            EXPECT_TRUE(save(f.name, "saved " + openAndRead(f.name))) << f.name;
+        }
+        for (const std::string& name : hostFiles) reached.insert(readHostFile(dir / name));
+        std::set<std::string> expected;
+        for (const std::string& name : hostFiles) expected.insert("saved " + name);
+        EXPECT_EQ(reached, expected) << "round " << round;
+        EXPECT_EQ(hostNames(dir).size(), hostFiles.size()) << "round " << round;
+    }
 }
 
 TEST_F(DosTest, NamesTakeEitherSeparatorAndAnyDrive) {
