@@ -38,7 +38,8 @@ e2e_need() {
 }
 e2e_need tmux
 
-tm() { tmux -L "$E2E_SOCKET" "$@"; }
+# -u: the screen is UTF-8 whatever the locale of the run.
+tm() { tmux -u -L "$E2E_SOCKET" "$@"; }
 
 # A shell in an 80×25 pane (or the size given), in the scratch directory,
 # with a prompt that tests can wait for.

@@ -162,6 +162,16 @@ void placeTerminalCursor(RendererState& state, const Screen& grid, std::string& 
 
 const char* glyphUtf8(uint8_t ch) { return GLYPHS[ch].data(); }
 
+void appendMessageText(std::string& out, const uint8_t* text, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        uint8_t c = text[i];
+        if (c == 0x0D || c == 0x0A)
+            out += static_cast<char>(c);
+        else
+            out += GLYPHS[c].data();
+    }
+}
+
 void appendAttributeSgr(std::string& out, uint8_t attr, bool trueColour) {
     int fg = attr & 0x0F;
     int bg = (attr >> 4) & 0x07;

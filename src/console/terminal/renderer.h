@@ -11,6 +11,7 @@
 // background given so that the terminal's own default colours never show.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -48,6 +49,10 @@ void renderFrame(RendererState& state, const Screen& grid, int rows, int cols, s
 // The UTF-8 form of a code page 437 byte as it is drawn: 0x00 as a blank,
 // control codes as their glyphs.
 const char* glyphUtf8(uint8_t ch);
+
+// Appends a message for the normal screen (the farewell): CR and LF move
+// the cursor as in any message, every other byte shows as its glyph.
+void appendMessageText(std::string& out, const uint8_t* text, size_t length);
 
 // Appends the SGR sequence that sets attribute `attr` (foreground, background
 // and blink) from any previous state.

@@ -196,15 +196,7 @@ bool isMonochrome() { return false; }
 void consoleFarewell(const uint8_t* text, size_t length) {
     restoreSession();
     std::string out;
-    for (size_t i = 0; i < length; ++i) {
-        uint8_t c = text[i];
-        // Line ends move the cursor as a message's would; every other byte
-        // shows as its glyph.
-        if (c == 0x0D || c == 0x0A)
-            out += static_cast<char>(c);
-        else
-            out += glyphUtf8(c);
-    }
+    appendMessageText(out, text, length);
     if (length > 0) farewellOpenLine = text[length - 1] != 0x0A;
     writeOut(out);
 }

@@ -202,6 +202,13 @@ TEST(Renderer, ControlCodesAndZeroAreDrawnAsGlyphs) {
     expectShows(term, grid, false);
 }
 
+TEST(Renderer, MessagesKeepTheirLineEndsAndShowEverythingElseAsGlyphs) {
+    const uint8_t text[] = {'O', 'k', 0x01, 0x1B, '[', '2', 'J', 0x0D, 0x0A, 0x82, 0x00};
+    std::string out;
+    appendMessageText(out, text, sizeof text);
+    EXPECT_EQ(out, "Ok\u263A\u2190[2J\r\n\u00E9 ") << "an ESC in a message must not reach the terminal";
+}
+
 TEST(Renderer, CursorHidesAndShowsWithItsShape) {
     RendererState state;
     initRenderer(state, false);
