@@ -115,11 +115,12 @@ enum class Input { Bytes, TimedOut, Interrupted, Gone };
 
 // Waits up to `timeoutMs` (-1 for ever) and reads what came. The session's
 // signals are unblocked only inside ppoll, so one arriving after the flags
-// were checked still interrupts the wait.
-Input waitAndRead(int timeoutMs) {
+// were checked still interrupts the wait. The probe's short waits leave the
+// flags for the reader (`checkFlags` false) instead of spinning on them.
+Input waitAndRead(int timeoutMs, bool checkFlags = true) {
     sigset_t old;
     sigprocmask(SIG_BLOCK, &session.signals, &old);
-    if (terminateSignal || suspendRequested || continued || resized) {
+    if (checkFlags && (terminateSignal || suspendRequested || continued || resized)) {
         sigprocmask(SIG_SETMASK, &old, nullptr);
         return Input::Interrupted;
     }
@@ -154,7 +155,7 @@ KeyProtocol probeTerminal() {
     for (;;) {
         long left = PROBE_WAIT_MS - millisecondsSince(start);
         if (session.probe.finished || left <= 0) break;
-        if (waitAndRead(static_cast<int>(left)) == Input::Gone) break;
+        if (waitAndRead(static_cast<int>(left), false) == Input::Gone) break;
     }
     return probeResult(session.probe);
 }
