@@ -106,7 +106,7 @@ void suspend() {
     resumeSession();
 }
 
-SessionWake wait(SessionKey& key) {
+SessionWake waitForKey(SessionKey& key) {
     for (;;) {
         SessionWake wake = nextSessionKey(key);
         switch (wake) {
@@ -163,7 +163,7 @@ int runKeyViewer() {
     int escapes = 0;
     for (;;) {
         SessionKey k{};
-        wait(k);
+        waitForKey(k);
         char line[200];
         int len = std::snprintf(line, sizeof line, "scan %02X char %02X shift %02X bytes", k.key.scan,
                                 k.key.ch, k.shift);
@@ -184,7 +184,7 @@ int runKeyViewer() {
 
 KeyEvent readKey() {
     SessionKey k{};
-    wait(k);
+    waitForKey(k);
     lastShift = k.shift;
     return k.key;
 }
