@@ -62,10 +62,12 @@ xdotool type --delay 20 "three"
 xdotool key ctrl+Prior alt+n      # kitty keeps Shift-Ctrl-N; Alt-N inserts a line
 xdotool key ctrl+Next Up alt+y    # Alt-Y deletes "two"
 xdotool key Down Home KP_1 KP_Add
+xdotool key Up alt+b Down alt+k      # the block: line "one"
+xdotool key ctrl+Prior ctrl+shift+m  # not a kitty shortcut: moved above line 1
 xdotool key F2
-check "Alt-N, Alt-Y, Ctrl-PgUp/PgDn and the pad, saved with F2" \
-    wait_until "cat -v '$E2E_DIR/doc/NONAME.DOC' | tr -d '\\n'" "^Mone^M1+three"
-[[ "$(cat -v "$E2E_DIR/doc/NONAME.DOC")" == $'^M\none^M\n1+three' ]] && pass "exactly that document" ||
+check "Alt-N/Y/B/K, Shift-Ctrl-M, Ctrl-PgUp/PgDn and the pad, saved with F2" \
+    wait_until "cat -v '$E2E_DIR/doc/NONAME.DOC' | tr -d '\\n'" "one^M^M1+three"
+[[ "$(cat -v "$E2E_DIR/doc/NONAME.DOC")" == $'one^M\n^M\n1+three' ]] && pass "exactly that document" ||
     fail "saved '$(cat -v "$E2E_DIR/doc/NONAME.DOC" 2>&1)'"
 
 e2e_finish

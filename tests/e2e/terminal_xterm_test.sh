@@ -56,10 +56,12 @@ xdotool type --delay 20 "three"
 xdotool key ctrl+Prior ctrl+shift+n   # an empty line above line 1
 xdotool key ctrl+Next Up alt+y        # Alt-Y deletes "two"
 xdotool key Down Home KP_1 KP_Add     # pad keys type their characters
+xdotool key Up ctrl+shift+b Down ctrl+shift+k  # the block: line "one"
+xdotool key ctrl+Prior alt+m          # moved above line 1
 xdotool key F2
-check "Ins, Shift-Ctrl-N, Ctrl-PgUp/PgDn, Alt-Y and the pad, saved with F2" \
-    wait_until "cat -v '$E2E_DIR/doc/NONAME.DOC' | tr -d '\\n'" "^Mone^M1+three"
-[[ "$(cat -v "$E2E_DIR/doc/NONAME.DOC")" == $'^M\none^M\n1+three' ]] && pass "exactly that document" ||
+check "Ins, Shift-Ctrl-N/B/K, Alt-Y/M, Ctrl-PgUp/PgDn and the pad, saved with F2" \
+    wait_until "cat -v '$E2E_DIR/doc/NONAME.DOC' | tr -d '\\n'" "one^M^M1+three"
+[[ "$(cat -v "$E2E_DIR/doc/NONAME.DOC")" == $'one^M\n^M\n1+three' ]] && pass "exactly that document" ||
     fail "saved '$(cat -v "$E2E_DIR/doc/NONAME.DOC")'"
 pkill -TERM -x quire -P "$(pgrep -f "xterm.*-e $QUIRE" | head -1)" 2>/dev/null
 
