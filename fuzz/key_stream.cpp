@@ -46,22 +46,18 @@ constexpr size_t MAX_INPUT_BYTES = 24;
     std::abort();
 }
 
-// An empty directory of our own: the current directory is listed at every
-// start (for the path on the name line), and whatever a key might write
-// lands there and not in the caller's.
-char temporaryDirectory[64];
+// An empty directory of our own for each input, the current directory of
+// drive D:, which is current: whatever a key might write lands there, and
+// composing the path at start lists no directory above it.
+char inputDirectory[64];
 
-bool enterTemporaryDirectory() {
+void makeInputDirectory() {
     const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    std::snprintf(temporaryDirectory, sizeof temporaryDirectory, "%s/qkeys-XXXXXX", base);
-    if (!mkdtemp(temporaryDirectory) || chdir(temporaryDirectory) != 0) {
+    std::snprintf(inputDirectory, sizeof inputDirectory, "%s/qkeys-XXXXXX", base);
+    if (!mkdtemp(inputDirectory)) {
         std::fprintf(stderr, "key_stream: no temporary directory\n");
         std::abort();
     }
-    std::atexit([] {
-        if (chdir("/") == 0) rmdir(temporaryDirectory);
-    });
-    return true;
 }
 
 // Keys in the forms terminals send them, a few protocols mixed.
@@ -286,8 +282,6 @@ void dispatch(const Key& k, unsigned keyIndex, bool& bannerLeft) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = enterTemporaryDirectory();
-    (void)ready;
     if (size < 2) return 0;
     if (size > MAX_INPUT_BYTES) size = MAX_INPUT_BYTES;
     const uint8_t start = data[0], decoding = data[1];
@@ -299,9 +293,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setPoolLimitForTests(0);
     resetLineStore();
     resetDosForTests();
-    // Drive D: is the empty directory itself, so that composing the path
-    // at start lists no directories above it.
-    mapDriveForTests('D', temporaryDirectory);
+    makeInputDirectory();
+    mapDriveForTests('D', inputDirectory);
     selectDrive('D' - 'A');
     startEditor();
     buildDocument(start & 3);
@@ -356,5 +349,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         keys.clear();
     }
     setPoolLimitForTests(0);
+    if (rmdir(inputDirectory) != 0) fail("a key left something in the current directory", keyIndex);
     return 0;
 }
