@@ -42,6 +42,34 @@ check "title in CGA bright white" wait_until "screen_row_sgr 1" $'\e[38;2;255;25
 kill -TERM "$(quire_pid)"
 wait_for "quire-exit-143" || fail "quire did not end on SIGTERM"
 
+# --- started in a window too small ------------------------------------------
+send_line "clear"
+tm resize-window -x 70 -y 20
+send_line "$(quire_command)"
+check "started small: the notice" wait_for "this one is 70x20"
+tm resize-window -x 80 -y 25
+check "made large enough: the start-up screen" wait_for "Top of File"
+check "made large enough: the cursor in place" wait_until cursor_position "0,3"
+kill -TERM "$(quire_pid)"
+wait_for "quire-exit-143" || fail "quire did not end on SIGTERM"
+
+# --- TERM=linux: the console's ways, and still restored -----------------------
+send_line "clear; stty -g > before.linux"
+send_line "$(quire_command TERM=linux --keys)"
+check "TERM=linux: the console's own keys, no protocol asked for" wait_for "(Linux console): press keys"
+send_keys KP8
+check "TERM=linux: the application keypad" wait_for "bytes 1b 4f 78"
+send_keys Escape Escape
+check "TERM=linux: the key viewer ends" wait_for "quire-exit-0"
+send_line "$(quire_command TERM=linux)"
+check "TERM=linux: the editor starts" wait_for "Top of File"
+kill -TERM "$(quire_pid)"
+check "TERM=linux: ends on SIGTERM" wait_for "quire-exit-143"
+check "TERM=linux: the screen is cleared on the way out" wait_gone "Top of File"
+send_line "stty -g > after.linux; echo stty-linux-\"\"saved"
+wait_for "stty-linux-saved" || fail "no shell after TERM=linux"
+check "TERM=linux: tty settings as before" diff "$E2E_DIR/before.linux" "$E2E_DIR/after.linux"
+
 # --- every way out gives the terminal back ----------------------------------
 # (stty -g: every termios setting; the window size is not one of them)
 # signal and the exit status the shell must see (128 + signal number)
