@@ -140,6 +140,18 @@ check "existing recovery file: numbered name told" wait_for "NONAME.DOC.save2"
 [[ "$(cat "$E2E_DIR/NONAME.DOC.save2")" == "third" ]] && pass "numbered recovery file" || fail "no numbered recovery file"
 send_line "rm -f NONAME.DOC.save2"
 
+# The window itself closed: the kernel hangs the terminal up.
+mkdir -p "$E2E_DIR/closed"
+tm new-window -d -n closing -c "$E2E_DIR/closed" "$QUIRE"
+wait_until "tm capture-pane -p -t closing" "Top of File" || fail "quire did not start in a new window"
+tm send-keys -t closing -l "typed before the window closed"
+wait_until "tm capture-pane -p -t closing" "typed before" || fail "typed text did not show"
+closing_pid=$(tm display -p -t closing '#{pane_pid}')
+tm kill-window -t closing
+check "window closed: the document is in the recovery file" \
+    wait_until "cat '$E2E_DIR/closed/NONAME.DOC.save'" "typed before the window closed"
+check "window closed: quire is gone" wait_until "kill -0 $closing_pid 2>/dev/null || echo gone" "gone"
+
 # An untouched document writes nothing.
 send_line "clear; rm -f NONAME.DOC.save"
 run_quire
