@@ -24,7 +24,11 @@ start_kitty() {  # start_kitty LOGNAME ARGS...: kitty's own messages go to the l
 # --- as decoded, with kitty's shortcuts cleared ------------------------------
 log="$E2E_DIR/keys.log"
 start_kitty kitty1.out --config NONE -o clear_all_shortcuts=yes -e script -q -f -c "$QUIRE --keys" "$log"
-require "kitty answers the probe: kitty protocol" wait_for_file "$log" "(kitty keyboard protocol): press keys"
+require "the key viewer starts" wait_for_file "$log" "press keys; Esc twice ends"
+# kitty may answer the start-up query only after the wait for it: then the
+# switch shows with the next key.
+xdotool key x
+require "kitty's answer turns the kitty protocol on" wait_for_file "$log" "kitty keyboard protocol"
 # xdotool key | what quire reads | a part of what kitty sent (hex, a regex)
 while IFS='|' read -r key decoded sent; do
     key=$(xargs <<<"$key") decoded=$(xargs <<<"$decoded") sent=$(xargs <<<"$sent")

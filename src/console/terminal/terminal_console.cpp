@@ -161,9 +161,15 @@ int runKeyViewer() {
     writeOut(std::string("quire key viewer (") + protocolName(sessionProtocol()) +
              "): press keys; Esc twice ends.\r\n");
     int escapes = 0;
+    KeyProtocol shown = sessionProtocol();
     for (;;) {
         SessionKey k{};
         waitForKey(k);
+        // A terminal that answered late has switched protocols meanwhile.
+        if (sessionProtocol() != shown) {
+            shown = sessionProtocol();
+            writeOut(std::string("now using the ") + protocolName(shown) + "\r\n");
+        }
         char line[200];
         int len = std::snprintf(line, sizeof line, "scan %02X char %02X shift %02X bytes", k.key.scan,
                                 k.key.ch, k.shift);
