@@ -70,6 +70,13 @@ ShiftState linuxShiftFlags(uint8_t kernelState) {
     return flags;
 }
 
+ShiftState consoleKeyShift(KeyEvent key, ShiftState decoded, ShiftState keyboard) {
+    constexpr ShiftState SHIFTS = SHIFT_LEFT | SHIFT_RIGHT;
+    const bool guessedShiftCtrl = key.ch != 0 && key.ch < 0x20 && (decoded & SHIFT_CTRL) && (decoded & SHIFTS);
+    if (guessedShiftCtrl && !(keyboard & (SHIFTS | SHIFT_ALT))) decoded &= static_cast<ShiftState>(~SHIFTS);
+    return static_cast<ShiftState>(decoded | keyboard);
+}
+
 bool isLinuxConsoleName(const char* term) {
     return term != nullptr && std::strncmp(term, "linux", 5) == 0;
 }

@@ -67,6 +67,12 @@ std::string exitSequence(const TerminalModes& modes);
 // right Shift, 0x40/0x80 left and right Ctrl, the last four only with a
 // keymap that uses them).
 ShiftState linuxShiftFlags(uint8_t kernelState);
+// The flags of a key from the Linux console, whose bytes carry no modifiers
+// but whose keyboard state (linuxShiftFlags) is read right after the key.
+// A bare control code that the decoder had to take for Shift-Ctrl-letter is
+// plain Ctrl-letter when the keyboard shows neither Shift nor Alt down, as
+// on a PC.
+ShiftState consoleKeyShift(KeyEvent key, ShiftState decoded, ShiftState keyboard);
 
 // True when the terminal name says it is the Linux virtual console.
 bool isLinuxConsoleName(const char* term);

@@ -168,10 +168,12 @@ void setRawMode() {
     tcsetattr(session.options.inFd, TCSADRAIN, &raw);
 }
 
-ShiftState consoleShiftState() {
+// False when the console would not say.
+bool consoleShiftState(ShiftState& flags) {
     char state = 6;  // TIOCL_GETSHIFTSTATE
-    if (ioctl(session.options.inFd, TIOCLINUX, &state) != 0) return 0;
-    return linuxShiftFlags(static_cast<uint8_t>(state));
+    if (ioctl(session.options.inFd, TIOCLINUX, &state) != 0) return false;
+    flags = linuxShiftFlags(static_cast<uint8_t>(state));
+    return true;
 }
 
 // Nothing is drawn once the terminal has been given back.
@@ -244,7 +246,9 @@ SessionWake nextSessionKey(SessionKey& key) {
             --session.queueCount;
             // The console's bytes carry no modifiers; its keyboard state
             // does, read as soon as the key is taken.
-            if (session.options.linuxConsole) key.shift |= consoleShiftState();
+            ShiftState keyboard = 0;
+            if (session.options.linuxConsole && consoleShiftState(keyboard))
+                key.shift = consoleKeyShift(key.key, key.shift, keyboard);
             return SessionWake::Key;
         }
         renderScreen();

@@ -83,6 +83,25 @@ TEST(TerminalModes, LinuxConsoleShiftStateBecomesPcFlags) {
     for (const Case& c : cases) EXPECT_EQ(linuxShiftFlags(c.kernel), c.pc) << std::hex << int(c.kernel);
 }
 
+TEST(TerminalModes, ConsoleKeyboardStateSettlesBareControlCodes) {
+    constexpr ShiftState SC = SHIFT_CTRL | SHIFT_LEFT;
+    struct Case {
+        KeyEvent key;
+        ShiftState decoded, keyboard, expected;
+    };
+    const Case cases[] = {
+        {{0x31, 0x0E}, SC, SHIFT_CTRL, SHIFT_CTRL},                          // Ctrl-N: types the control code
+        {{0x31, 0x0E}, SC, SHIFT_CTRL | SHIFT_RIGHT, SHIFT_CTRL | SHIFT_LEFT | SHIFT_RIGHT},  // Shift-Ctrl-N
+        {{0x31, 0x0E}, SC, SHIFT_ALT, SC | SHIFT_ALT},                       // Alt-N stays the command
+        {{0x31, 0x0E}, SC, 0, SHIFT_CTRL},                                   // keys let go: no command
+        {{0x1E, 'a'}, 0, SHIFT_LEFT, SHIFT_LEFT},
+        {{0x48, 0xE0}, SHIFT_CTRL, SHIFT_CTRL | SHIFT_LEFT, SHIFT_CTRL | SHIFT_LEFT},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(consoleKeyShift(c.key, c.decoded, c.keyboard), c.expected)
+            << std::hex << int(c.key.ch) << " keyboard " << int(c.keyboard);
+}
+
 TEST(TerminalModes, TerminalNamesAndColourSupport) {
     EXPECT_TRUE(isLinuxConsoleName("linux"));
     EXPECT_TRUE(isLinuxConsoleName("linux-16color"));
