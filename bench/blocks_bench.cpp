@@ -8,27 +8,12 @@
 #include "editor/editor.h"
 #include "store/line_store.h"
 #include "tests/support/key_script.h"
+#include "bench/bench_document.h"
 
 namespace {
 
 constexpr unsigned LINES = 65000;
 
-void buildDocument() {
-    clearScript();
-    resetScreen();
-    setPoolLimitForTests(0);
-    resetLineStore();
-    startEditor();
-    BlockHandle line = nextLineLink(topSentinel());
-    for (unsigned n = 1; n <= LINES; ++n) {
-        if (n > 1) line = linkEmptyLine(line);
-        linePosition.current = line;
-        int length = std::snprintf(reinterpret_cast<char*>(workingLine.text), 27, "text of line %u", n);
-        workingLine.length = static_cast<uint8_t>(length);
-        storeWorkingLine();
-    }
-    editor.lineCount = static_cast<uint16_t>(LINES);
-}
 
 // The cursor on `line` in window row 11, the markers at [begin, end).
 void placeAt(unsigned line, unsigned begin, unsigned end) {
@@ -42,7 +27,7 @@ void placeAt(unsigned line, unsigned begin, unsigned end) {
 void command(uint8_t scan) { dispatchKey({scan, 0}, SHIFT_CTRL | SHIFT_LEFT); }
 
 void BM_SetBlockBeginAndEnd(benchmark::State& state) {
-    buildDocument();
+    buildBenchDocument(LINES);
     placeAt(LINES - 10, 1, 1);
     for (auto _ : state) {
         command(SCAN_LETTER_B);
@@ -55,7 +40,7 @@ BENCHMARK(BM_SetBlockBeginAndEnd)->Unit(benchmark::kMicrosecond);
 
 // Delete 1 line, then Insert 1 line in its place.
 void BM_DeleteAndInsertLine(benchmark::State& state) {
-    buildDocument();
+    buildBenchDocument(LINES);
     placeAt(LINES - 10, 1, 1);
     for (auto _ : state) {
         command(SCAN_LETTER_Y);
@@ -70,7 +55,7 @@ BENCHMARK(BM_DeleteAndInsertLine)->Unit(benchmark::kMicrosecond);
 // costs the same whatever the distance; the lookups and the repaint are what
 // is measured.
 void BM_MoveBlockDownAndBack(benchmark::State& state) {
-    buildDocument();
+    buildBenchDocument(LINES);
     const unsigned far = LINES - 10;
     for (auto _ : state) {
         placeAt(far, 100, 110);
@@ -85,7 +70,7 @@ BENCHMARK(BM_MoveBlockDownAndBack)->Unit(benchmark::kMicrosecond);
 
 // Twenty lines copied near the end, then the copies deleted again.
 void BM_CopyAndDeleteBlock(benchmark::State& state) {
-    buildDocument();
+    buildBenchDocument(LINES);
     const unsigned begin = LINES - 100, cursor = LINES - 50;
     for (auto _ : state) {
         placeAt(cursor, begin, begin + 20);

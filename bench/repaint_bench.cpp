@@ -12,24 +12,10 @@
 #include "editor/editor.h"
 #include "store/line_store.h"
 #include "tests/support/key_script.h"
+#include "bench/bench_document.h"
 
 namespace {
 
-void buildDocument(unsigned lines) {
-    clearScript();  // the scripted key source stands in for the terminal
-    resetScreen();
-    setPoolLimitForTests(0);
-    startEditor();
-    BlockHandle line = nextLineLink(topSentinel());
-    for (unsigned n = 1; n <= lines; ++n) {
-        if (n > 1) line = linkEmptyLine(line);
-        linePosition.current = line;
-        int length = std::snprintf(reinterpret_cast<char*>(workingLine.text), 27, "line %u of the text", n);
-        workingLine.length = static_cast<uint8_t>(length);
-        storeWorkingLine();
-    }
-    editor.lineCount = static_cast<uint16_t>(lines);
-}
 
 // The cursor on the last line, in the window's bottom row: the window's first
 // row is as far from the top of the document as it can be.
@@ -40,7 +26,7 @@ void placeAtEnd(unsigned lines) {
 
 void BM_KeyRepaint(benchmark::State& state) {
     unsigned lines = static_cast<unsigned>(state.range(0));
-    buildDocument(lines);
+    buildBenchDocument(lines);
     placeAtEnd(lines);
     for (auto _ : state) {
         refreshText();
@@ -54,7 +40,7 @@ BENCHMARK(BM_KeyRepaint)->Arg(10)->Arg(65000)->Unit(benchmark::kMicrosecond);
 // terminal gets: every window row and the status line change each time.
 void BM_ScrollRepaintAndRender(benchmark::State& state) {
     unsigned lines = static_cast<unsigned>(state.range(0));
-    buildDocument(lines);
+    buildBenchDocument(lines);
     placeAtEnd(lines);
     RendererState renderer;
     initRenderer(renderer, true);
@@ -78,7 +64,7 @@ BENCHMARK(BM_ScrollRepaintAndRender)->Arg(30)->Arg(65000)->Unit(benchmark::kMicr
 // What one key locates: the cursor's line, then the window's first row.
 void BM_LocateCursorAndWindow(benchmark::State& state) {
     unsigned lines = static_cast<unsigned>(state.range(0));
-    buildDocument(lines);
+    buildBenchDocument(lines);
     unsigned top = lines > 20 ? lines - 20 : 1;
     for (auto _ : state) {
         locateLine(lines);
@@ -93,7 +79,7 @@ BENCHMARK(BM_LocateCursorAndWindow)->Arg(10)->Arg(65000)->Unit(benchmark::kMicro
 // remembered positions below it, so the next locate walks the whole chain.
 void BM_LocateLastLineAfterEditAtTop(benchmark::State& state) {
     unsigned lines = static_cast<unsigned>(state.range(0));
-    buildDocument(lines);
+    buildBenchDocument(lines);
     BlockHandle first = nextLineLink(topSentinel());
     for (auto _ : state) {
         setNextLineLink(first, nextLineLink(first));

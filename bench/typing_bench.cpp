@@ -9,25 +9,10 @@
 #include "editor/editor.h"
 #include "store/line_store.h"
 #include "tests/support/key_script.h"
+#include "bench/bench_document.h"
 
 namespace {
 
-void buildTypingDocument(unsigned lines) {
-    clearScript();
-    resetScreen();
-    setPoolLimitForTests(0);
-    resetLineStore();
-    startEditor();
-    BlockHandle line = nextLineLink(topSentinel());
-    for (unsigned n = 1; n <= lines; ++n) {
-        if (n > 1) line = linkEmptyLine(line);
-        linePosition.current = line;
-        int length = std::snprintf(reinterpret_cast<char*>(workingLine.text), 27, "text of line %u", n);
-        workingLine.length = static_cast<uint8_t>(length);
-        storeWorkingLine();
-    }
-    editor.lineCount = static_cast<uint16_t>(lines);
-}
 
 // The cursor at column 1 of `line`, the line in the window's bottom row.
 void placeOn(unsigned line) {
@@ -47,7 +32,7 @@ void key(KeyEvent k) { dispatchKey(k, 0); }
 // every 200 characters (outside the timing) it is emptied again.
 void BM_TypeCharacterAtEnd(benchmark::State& state) {
     const unsigned lines = static_cast<unsigned>(state.range(0));
-    buildTypingDocument(lines);
+    buildBenchDocument(lines);
     editor.insertMode = true;
     placeOn(lines);
     key({SCAN_END, 0});
@@ -69,7 +54,7 @@ BENCHMARK(BM_TypeCharacterAtEnd)->Arg(10)->Arg(65000)->Unit(benchmark::kMicrosec
 // back: four keys per iteration, the document the same after each.
 void BM_SplitAndJoinAtEnd(benchmark::State& state) {
     const unsigned lines = static_cast<unsigned>(state.range(0));
-    buildTypingDocument(lines);
+    buildBenchDocument(lines);
     editor.insertMode = true;
     placeOn(lines - 1);
     for (auto _ : state) {
