@@ -74,6 +74,27 @@ TEST_F(LinesTest, SplitLinkAHeadBeforeTheLineItSplits) {
     EXPECT_EQ(documentLines(), (Lines{"first", "abc", "def", "last"}));
 }
 
+TEST_F(LinesTest, JoinGrowsTheCurrentLineBeforeTheNextLineGoes) {
+    // The current line keeps its head block and takes its new continuation
+    // block while the next line still holds its own; only then does the next
+    // line go to the free list, head block first, then its chain.
+    setDocument({"abc", ruler(40), "end"});
+    locateLine(1);
+    const BlockHandle current = linePosition.current;
+    locateLine(2);
+    const BlockHandle next = linePosition.current;
+    const uint8_t* head = blockBytes(next);
+    const BlockHandle nextChain = static_cast<BlockHandle>(head[30] | (head[31] << 8));
+    ASSERT_NE(nextChain, 0);
+    placeAt(1, 4);
+    press({extended(SCAN_DEL)});
+    EXPECT_EQ(documentLines(), (Lines{"abc" + ruler(40), "end"}));
+    locateLine(1);
+    EXPECT_EQ(linePosition.current, current);
+    EXPECT_EQ(allocateBlock(), next);
+    EXPECT_EQ(allocateBlock(), nextChain);
+}
+
 TEST_F(LinesTest, SplitOfALongLineMovesBlocksAcrossTheChains) {
     const std::string text = ruler(240);
     setDocument({text, "end"});
