@@ -27,11 +27,14 @@ void buildPath();
 void drawNameLine();
 
 // Replaces the document with the file open on `handle` (newDocument() first)
-// and leaves the handle open for the caller to close. False, after the
-// ERROR banner and with nothing changed, when the file would not fit in the
-// pool or cannot be read at all; the caller then keeps fileName and
-// pathText. True when the document now comes from the file, even if a read
-// error part way (reported with the banner) left only the lines before it.
+// and leaves the handle open for the caller to close. True when the whole
+// file is now the document; the caller then adopts its name. False, after
+// the ERROR banner, and the caller keeps fileName and pathText as they are
+// then: when the file would not fit in the pool or cannot be read at all,
+// nothing has changed; when reading failed part way (a read error, or the
+// file grew past the pool since it was measured), the document is the part
+// read and pathText has been emptied, so that Save refuses until the user
+// gives a name, instead of writing the part over a whole file.
 [[nodiscard]] bool readDocument(FileHandle handle);
 // Writes every line with CR LF between lines to `path` (zero-terminated
 // within its length). False, after the ERROR banner, when anything failed:

@@ -154,10 +154,12 @@ bool writeDocument(FileHandle handle) {
 
 // The file is first only counted, reading no further than the pool could
 // hold, so that a file too large is refused before the document changes and
-// costs no more than one that just fits. A read error or a file that changed
-// between the passes leaves the lines read so far, a consistent document,
-// and shows the ERROR banner: the caller still adopts the name, since the
-// document now comes from that file.
+// costs no more than one that just fits. A read error in the second pass,
+// or a file that grew past the pool between the passes, leaves the lines
+// read so far, a consistent document. Saved under the file's name, or under
+// the name of the file it replaced, that part would cut a whole file short
+// on disk; so no path is kept (row 24 goes blank) and Save refuses until the
+// user writes the document to a name of their own choosing.
 bool readDocument(FileHandle handle) {
     LineBuilder counting;
     counting.capacity = blocksAvailable() + documentBlocks();
@@ -169,7 +171,12 @@ bool readDocument(FileHandle handle) {
     workingLine.length = 0;
     LineBuilder storing;
     storing.budget = blocksAvailable();
-    if (readPieces<true>(handle, storing) != ReadResult::Complete) showError();
+    if (readPieces<true>(handle, storing) != ReadResult::Complete) {
+        pathText = PathText{};
+        drawNameLine();
+        showError();
+        return false;
+    }
     return true;
 }
 

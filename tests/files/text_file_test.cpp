@@ -1,9 +1,16 @@
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/fanotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <random>
+#include <thread>
 
 #include "tests/files/file_fixture.h"
 
@@ -12,6 +19,15 @@ namespace {
 using Lines = std::vector<std::string>;
 
 std::string repeat(char c, size_t n) { return std::string(n, c); }
+
+Lines splitAtCrLf(const std::string& text) {
+    Lines lines;
+    size_t from = 0;
+    for (size_t at; (at = text.find("\r\n", from)) != std::string::npos; from = at + 2)
+        lines.push_back(text.substr(from, at - from));
+    lines.push_back(text.substr(from));
+    return lines;
+}
 
 struct ReadCase {
     const char* what;
@@ -184,6 +200,161 @@ TEST_F(TextFileTest, ReadErrorBeforeAnythingChangedIsReported) {
     EXPECT_TRUE(errorBannerShown());
     EXPECT_EQ(documentLines(), (Lines{"mine"}));
     expectStoreIntact();
+}
+
+// Stands between the editor and one host file as a failing disk or a busy
+// writer would: every read of the file waits for this gate, which lets a
+// number of reads through and then refuses each further one (EPERM), or
+// first makes the file longer and lets the rest through. Built on
+// fanotify's permission events, which need CAP_SYS_ADMIN.
+class ReadGate {
+public:
+    enum class Then { Refuse, Grow };
+
+    // An empty string when the gate stands, else why the host cannot gate.
+    std::string open(const std::string& path) {
+        target = path;
+        fan = fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC | FAN_NONBLOCK, O_RDONLY | O_LARGEFILE);
+        if (fan < 0) return std::string("fanotify_init: ") + std::strerror(errno);
+        if (fanotify_mark(fan, FAN_MARK_ADD, FAN_ACCESS_PERM, AT_FDCWD, path.c_str()) != 0)
+            return std::string("fanotify_mark: ") + std::strerror(errno);
+        if (pipe2(stop, O_CLOEXEC) != 0) return std::string("pipe2: ") + std::strerror(errno);
+        listener = std::thread([this] { listen(); });
+        return "";
+    }
+    // From now on `reads` more reads pass; then `then` happens.
+    void allow(unsigned reads, Then afterwards, std::string growth = "") {
+        then = afterwards;
+        extra = std::move(growth);
+        seen = 0;
+        allowed = reads;
+    }
+    unsigned readsSeen() const { return seen; }
+    // Every read passes again, unwatched.
+    void close() {
+        if (listener.joinable()) {
+            char c = 0;
+            (void)!write(stop[1], &c, 1);
+            listener.join();
+        }
+        for (int* fd : {&fan, &stop[0], &stop[1]})
+            if (*fd >= 0) ::close(*fd), *fd = -1;
+    }
+    ~ReadGate() { close(); }
+
+private:
+    uint32_t answer() {
+        if (++seen <= allowed) return FAN_ALLOW;
+        if (then == Then::Refuse) return FAN_DENY;
+        if (!extra.empty()) {
+            std::ofstream out(target, std::ios::binary | std::ios::app);
+            out << extra;
+            extra.clear();
+        }
+        return FAN_ALLOW;
+    }
+    void listen() {
+        pollfd fds[2] = {{fan, POLLIN, 0}, {stop[0], POLLIN, 0}};
+        alignas(fanotify_event_metadata) char buffer[4096];
+        while (poll(fds, 2, -1) >= 0 || errno == EINTR) {
+            if (fds[1].revents != 0) return;
+            ssize_t n = read(fan, buffer, sizeof buffer);
+            auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer);
+            for (; n > 0 && FAN_EVENT_OK(event, n); event = FAN_EVENT_NEXT(event, n)) {
+                if (event->fd < 0) continue;
+                fanotify_response response{event->fd, answer()};
+                (void)!write(fan, &response, sizeof response);
+                ::close(event->fd);
+            }
+        }
+    }
+
+    std::string target;
+    int fan = -1;
+    int stop[2] = {-1, -1};
+    std::thread listener;
+    std::atomic<unsigned> seen{0};
+    std::atomic<unsigned> allowed{UINT_MAX};
+    std::atomic<Then> then{Then::Refuse};
+    std::string extra;
+};
+
+// The reader goes through a file twice: once to see that it fits, then to
+// store it. When the second pass fails part way, only the lines before the
+// failure are in the document; saving that under the file's name would cut
+// the file short on disk. Here the file is the one the editor had open
+// before (its path is the one on row 24), as when a file is loaded again.
+TEST_F(TextFileTest, FailurePartWayKeepsThePartReadAndNoPathToSaveItOver) {
+    std::string original;
+    for (int i = 1; i <= 1000; ++i) original += "line " + std::to_string(i) + "\r\n";
+    std::string growth;
+    for (int i = 0; i < 2000; ++i) growth += "more\r\n";
+
+    struct Case {
+        const char* what;
+        ReadGate::Then then;
+        std::string growth;
+        unsigned poolLimit;  // 1,001 lines fit; 3,001 do not
+    } cases[] = {
+        {"a read error after the first piece", ReadGate::Then::Refuse, "", 0},
+        {"the file grows past the pool between the passes", ReadGate::Then::Grow, growth, 1200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeHostFile("BOOK.TXT", original);
+        std::memcpy(fileName.name, "BOOK.TXT\0\0\0\0\0", sizeof fileName.name);
+        buildPath();
+        setDocument({"the text before"});
+        setPoolLimitForTests(c.poolLimit);
+
+        ReadGate gate;
+        if (std::string why = gate.open(hostPath("BOOK.TXT")); !why.empty())
+            GTEST_SKIP() << "reads cannot be made to fail here (" << why << ")";
+        // How many reads one pass over the file takes.
+        FileHandle handle = openFile("BOOK.TXT");
+        ASSERT_NE(handle, NO_FILE);
+        uint8_t piece[2048];
+        while (readFile(handle, piece, sizeof piece) > 0) {
+        }
+        closeFile(handle);
+        const unsigned onePass = gate.readsSeen();
+        ASSERT_GT(onePass, 2u);
+        // The first pass and the first piece of the second go through.
+        gate.allow(onePass + 1, c.then, c.growth);
+        scriptKeys({ESC_KEY});
+        const bool loaded = loadFile("BOOK.TXT");
+        gate.close();
+
+        EXPECT_FALSE(loaded);
+        EXPECT_TRUE(errorBannerShown());
+        expectStoreIntact();
+        // The document is the start of the file as it was read, its last
+        // line perhaps cut short.
+        const Lines lines = documentLines();
+        const Lines whole = splitAtCrLf(original + c.growth);
+        ASSERT_GT(lines.size(), 1u);
+        ASSERT_LT(lines.size(), whole.size());
+        if (c.then == ReadGate::Then::Grow) {
+            EXPECT_GT(lines.size(), 1001u) << "the growth was read";
+        }
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const std::string& expected = i + 1 < lines.size() ? whole[i] : whole[i].substr(0, lines[i].size());
+            ASSERT_EQ(lines[i], expected) << i;
+        }
+        // No path names the file now: Save (F2) refuses, and the file
+        // stays whole.
+        EXPECT_EQ(pathText.length, 0);
+        EXPECT_EQ(rowText(24), std::string(SCREEN_COLS, ' '));
+        resetScreen();
+        scriptKeys({ESC_KEY});
+        EXPECT_FALSE(saveDocument(pathText));
+        EXPECT_TRUE(errorBannerShown());
+        const std::string onDisk = readHostFile("BOOK.TXT");
+        EXPECT_TRUE(onDisk == original + c.growth) << onDisk.size() << " bytes on disk";
+        EXPECT_EQ(documentLines(), lines);
+        setPoolLimitForTests(0);
+        resetScreen();
+    }
 }
 
 // --- saving ---
