@@ -18,14 +18,7 @@
 
 namespace {
 
-void startFresh() {
-    clearScript();
-    resetScreen();
-    setPoolLimitForTests(0);
-    resetLineStore();
-    resetDosForTests();
-    startEditor();
-}
+void startFresh() { startFreshEditor(); }
 
 // Where the benchmark binary was started, as the program would be.
 void BM_StartEditor(benchmark::State& state) {

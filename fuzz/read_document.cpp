@@ -69,12 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)ready;
     // An odd first byte also makes the pool small, so that refusals happen.
     unsigned limit = size > 0 && (data[0] & 1) ? 8 + data[0] : 0;
-    clearScript();
-    resetScreen();
-    setPoolLimitForTests(0);
-    resetLineStore();
-    resetDosForTests();
-    startEditor();
+    startFreshEditor();
     startWithDocument();
     setPoolLimitForTests(limit);
 

@@ -12,12 +12,7 @@
 class EditorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        clearScript();
-        resetScreen();
-        setPoolLimitForTests(0);
-        resetLineStore();
-        resetDosForTests();
-        startEditor();
+        startFreshEditor();
     }
     void TearDown() override { setPoolLimitForTests(0); }
 };

@@ -40,6 +40,9 @@ void scriptKeys(std::initializer_list<ScriptedKey> keys);
 void scriptKeys(const std::vector<ScriptedKey>& keys);
 void scriptText(const std::string& text);  // one typed key per byte
 void clearScript();
+// A clean screen, line store, host services and key script, then the
+// start-up sequence: every test, fuzz input and benchmark run starts here.
+void startFreshEditor();
 size_t scriptRemaining();
 
 // Runs the main loop until the script is used up.

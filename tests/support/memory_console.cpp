@@ -1,6 +1,8 @@
 #include <deque>
 
+#include "console/dos.h"
 #include "editor/editor.h"
+#include "store/line_store.h"
 #include "tests/support/key_script.h"
 
 std::string farewellText;
@@ -19,6 +21,15 @@ void clearScript() {
     script.clear();
     lastShift = 0;
 }
+void startFreshEditor() {
+    clearScript();
+    resetScreen();
+    setPoolLimitForTests(0);
+    resetLineStore();
+    resetDosForTests();
+    startEditor();
+}
+
 size_t scriptRemaining() { return script.size(); }
 
 KeyEvent readKey() {
