@@ -11,9 +11,21 @@ XTERM=(xterm -fa "DejaVu Sans Mono" -fs 10 -geometry 80x25 -xrm "XTerm*allowSend
 
 # --- as decoded ----------------------------------------------------------------
 log="$E2E_DIR/keys.log"
-"${XTERM[@]}" -e script -q -f -c "$QUIRE --keys" "$log" >/dev/null 2>&1 &
-E2E_CLEANUP+=("kill $!")
-window=$(e2e_focus_window xterm) || { fail "no xterm window"; e2e_finish; }
+# Starts an xterm running the given command and sets `window` to its
+# window. On a busy machine xterm has been seen to come up without a window;
+# then it gets a second try, and what it said is shown if that fails too.
+open_xterm() {
+    local try
+    for try in 1 2; do
+        "${XTERM[@]}" -e "$@" >/dev/null 2>>"$E2E_DIR/xterm.err" &
+        E2E_CLEANUP+=("kill $!")
+        window=$(e2e_focus_window xterm) && return 0
+        kill $! 2>/dev/null
+    done
+    sed 's/^/  xterm: /' "$E2E_DIR/xterm.err" >&2
+    return 1
+}
+open_xterm script -q -f -c "$QUIRE --keys" "$log" || { fail "no xterm window"; e2e_finish; }
 require "xterm answers the probe: modifyOtherKeys" wait_for_file "$log" "(xterm modifyOtherKeys): press keys"
 # xdotool key | what quire reads
 while read -r key expected; do
@@ -43,9 +55,9 @@ grep -q $'\e\[>4m\e\[?1035h\e>\e\[?2004l' "$log" && pass "the protocols are turn
 
 # --- by effect: a document typed, edited with those keys and saved -----------
 mkdir "$E2E_DIR/doc"
-(cd "$E2E_DIR/doc" && exec "${XTERM[@]}" -e "$QUIRE") >/dev/null 2>&1 &
-E2E_CLEANUP+=("kill $!")
-window=$(e2e_focus_window xterm) || { fail "no xterm window for the editor"; e2e_finish; }
+cd "$E2E_DIR/doc"
+open_xterm "$QUIRE" || { fail "no xterm window for the editor"; e2e_finish; }
+cd - >/dev/null
 sleep 0.5  # the key protocol is set up before the first key
 xdotool key Insert
 xdotool type --delay 20 "one"
