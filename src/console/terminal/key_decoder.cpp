@@ -554,6 +554,9 @@ Step parsePasted(const Context& ctx, const uint8_t* b, size_t n) {
             d.inPaste = false;
             return taken(sizeof PASTE_END);
         }
+        // A pasted ESC before another ESC is dropped alone: taken as an Alt
+        // prefix it would swallow the end marker and never end the paste.
+        if (n >= 2 && b[1] == ESC) return taken(1);
         if (matched < n) {
             Context muted{d, ignoreEvent, nullptr, 0};
             return parseEscape(muted, b, n, true);

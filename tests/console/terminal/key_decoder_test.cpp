@@ -494,6 +494,9 @@ TEST(KeyDecoderTest, BracketedPasteIsTextOnly) {
         {CSI "200~" CSI "200~" CSI "201~\x0e", {key(0x31, 0x0E, SC)}},
         {CSI "200~\xc3\xa9\xe2\x82\xac" CSI "201~", {key(0x00, 0x82)}},
         {CSI "200~x" CSI "201~\x0e", {key(0x2D, 'x'), key(0x31, 0x0E, SC)}},
+        // A pasted ESC just before the end is no Alt prefix to the end marker.
+        {CSI "200~x\x1b" CSI "201~\x0e", {key(0x2D, 'x'), key(0x31, 0x0E, SC)}},
+        {CSI "200~\x1b\x1b\x1b" CSI "201~\x0e", {key(0x31, 0x0E, SC)}},
         {CSI "200~x\x1b", {key(0x2D, 'x')}},
         {CSI "200~x\x1b[20", {key(0x2D, 'x')}},
         {CSI "200~x\x1b[20a", {key(0x2D, 'x')}},
