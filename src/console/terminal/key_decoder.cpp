@@ -651,6 +651,8 @@ bool decoderWaiting(const KeyDecoder& decoder) {
     return decoder.pendingLength > 0 || decoder.discarding || decoder.discardingString;
 }
 
+bool decoderInPaste(const KeyDecoder& decoder) { return decoder.inPaste; }
+
 void expireDecoder(KeyDecoder& decoder, DecodedSink sink, void* context) {
     Context ctx{decoder, sink, context, 0};
     decoder.discarding = decoder.discardingString = decoder.stringEscape = false;

@@ -76,6 +76,11 @@ void feedDecoder(KeyDecoder& decoder, const uint8_t* bytes, size_t count, Decode
 // True when bytes are held that a later byte could still complete, so the
 // caller should wait briefly for more before calling expireDecoder().
 bool decoderWaiting(const KeyDecoder& decoder);
+// True between the bracketed-paste markers. The terminal always sends the
+// end marker, so a prefix held inside a paste is never timed out: a pause in
+// the middle of the marker would otherwise type its rest and never end the
+// paste.
+bool decoderInPaste(const KeyDecoder& decoder);
 // No more bytes came in time: a lone Esc becomes the Esc key, and any other
 // held prefix is resolved as the keys it can only be.
 void expireDecoder(KeyDecoder& decoder, DecodedSink sink, void* context);

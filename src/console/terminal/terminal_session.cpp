@@ -252,7 +252,7 @@ SessionWake nextSessionKey(SessionKey& key) {
             return SessionWake::Key;
         }
         renderScreen();
-        bool waiting = decoderWaiting(session.decoder);
+        bool waiting = decoderWaiting(session.decoder) && !decoderInPaste(session.decoder);
         Input got = waitAndRead(waiting ? ESCAPE_WAIT_MS : -1);
         if (got == Input::TimedOut && waiting) expireDecoder(session.decoder, onDecoded, nullptr);
         if (got == Input::Gone) return SessionWake::EndOfInput;

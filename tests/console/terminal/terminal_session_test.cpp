@@ -222,6 +222,28 @@ TEST_F(TerminalSession, ResizeRepaintsAndSignalsWakeTheReader) {
     EXPECT_NE(term.seen().find("quire needs a window of at least 80x25; this one is 60x20"), std::string::npos);
 }
 
+TEST_F(TerminalSession, APasteEndCutByAPauseStillEndsThePaste) {
+    // A slow line can hold back the rest of the end marker longer than the
+    // wait for a lone Esc; inside a paste nothing may time out.
+    FakeTerminal term({{QUERY, "\x1b[?62c"}});
+    ASSERT_TRUE(openSession(term.options(false)));
+    term.send("\x1b[200~ab\x1b[20");
+    SessionKey k{};
+    ASSERT_EQ(nextSessionKey(k), SessionWake::Key);
+    EXPECT_EQ(k.key.ch, 'a');
+    ASSERT_EQ(nextSessionKey(k), SessionWake::Key);
+    EXPECT_EQ(k.key.ch, 'b');
+    std::thread later([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        term.send("1~\x0e");
+    });
+    ASSERT_EQ(nextSessionKey(k), SessionWake::Key);
+    later.join();
+    EXPECT_EQ(k.key.scan, 0x31) << "the paste ended; the next key is Shift-Ctrl-N, not typed text";
+    EXPECT_EQ(k.key.ch, 0x0E);
+    EXPECT_EQ(k.shift, SHIFT_LEFT | SHIFT_CTRL);
+}
+
 TEST_F(TerminalSession, ATerminalThatGoesAwayEndsTheInput) {
     FakeTerminal term({{QUERY, "\x1b[?62c"}});
     ASSERT_TRUE(openSession(term.options()));
