@@ -229,3 +229,29 @@ PcKey functionKey(int number, ShiftState mods) {
 }
 
 PcKey textKey(uint8_t c) { return make(0x00, c, 0); }
+
+namespace {
+
+// F1-F12 by any of their scan codes, or 0.
+int functionNumber(uint8_t scan) {
+    for (uint8_t base : {0x3B, 0x54, 0x5E, 0x68})
+        if (scan >= base && scan < base + 10) return scan - base + 1;
+    if (scan >= 0x85 && scan <= 0x8C) return 11 + (scan - 0x85) % 2;
+    return 0;
+}
+
+}  // namespace
+
+PcKey withModifiers(KeyEvent key, ShiftState mods) {
+    const PcKey same = make(key.scan, key.ch, mods);
+    PcKey modified = NO_KEY;
+    for (size_t i = 0; i < CURSOR_KEYS; ++i) {
+        if (GREY_PLAIN[i] != key.scan) continue;
+        auto k = static_cast<CursorKey>(i);
+        if (key.ch == 0xE0) modified = greyKey(k, mods);
+        else if (key.ch == 0x00) modified = padCursorKey(k, mods);
+        else if (padDigitKey(key.ch, true, 0).key.scan == key.scan) modified = padDigitKey(key.ch, true, mods);
+    }
+    if (key.ch == 0x00 && functionNumber(key.scan) != 0) modified = functionKey(functionNumber(key.scan), mods);
+    return modified.valid ? make(modified.key.scan, modified.key.ch, mods) : same;
+}

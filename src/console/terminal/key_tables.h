@@ -41,6 +41,10 @@ PcKey padDigitKey(uint8_t c, bool numLock, ShiftState mods);
 PcKey padSymbolKey(uint8_t c, ShiftState mods);
 // F1-F12.
 PcKey functionKey(int number, ShiftState mods);
+// The extended key `key` (grey block, pad, F1-F12) as the PC gives it with
+// `mods` held, for terminals whose bytes for it carry no modifiers; any other
+// key, or a combination the PC has no code for, comes back as it is.
+PcKey withModifiers(KeyEvent key, ShiftState mods);
 // A character typed as text (code page 437 byte `c`, outside ASCII): the PC
 // delivers such characters with scan code 0.
 PcKey textKey(uint8_t c);

@@ -77,6 +77,19 @@ ShiftState consoleKeyShift(KeyEvent key, ShiftState decoded, ShiftState keyboard
     return static_cast<ShiftState>(decoded | keyboard);
 }
 
+PcKey consoleKey(KeyEvent key, ShiftState decoded, ShiftState keyboard) {
+    constexpr ShiftState SHIFTS = SHIFT_LEFT | SHIFT_RIGHT;
+    ShiftState shift = consoleKeyShift(key, decoded, keyboard);
+    bool f11OrF12 = key.ch == 0x00 && (key.scan == 0x85 || key.scan == 0x86);
+    if (f11OrF12 && (shift & SHIFTS) && !(decoded & SHIFTS))
+        key = functionKey(key.scan - 0x85 + 1, 0).key;
+    if (shift & (SHIFT_CTRL | SHIFT_ALT | SHIFTS)) {
+        PcKey modified = withModifiers(key, shift);
+        return {true, modified.key, shift};
+    }
+    return {true, key, shift};
+}
+
 bool isLinuxConsoleName(const char* term) {
     return term != nullptr && std::strncmp(term, "linux", 5) == 0;
 }

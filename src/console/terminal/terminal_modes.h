@@ -17,6 +17,7 @@
 
 #include "console/console.h"
 #include "console/terminal/key_decoder.h"
+#include "console/terminal/key_tables.h"
 
 enum class KeyProtocol : uint8_t {
     Legacy,           // the Linux console: its application keypad only
@@ -73,6 +74,11 @@ ShiftState linuxShiftFlags(uint8_t kernelState);
 // plain Ctrl-letter when the keyboard shows neither Shift nor Alt down, as
 // on a PC.
 ShiftState consoleKeyShift(KeyEvent key, ShiftState decoded, ShiftState keyboard);
+// The whole key from the Linux console: the flags of consoleKeyShift, and
+// the code of the cursor, pad and function keys with the Ctrl, Alt or Shift
+// that the keyboard shows, since the console sends the same bytes for PgUp
+// and Ctrl-PgUp, F1 and Ctrl-F1, and F11 and F12 for Shift-F1 and Shift-F2.
+PcKey consoleKey(KeyEvent key, ShiftState decoded, ShiftState keyboard);
 
 // True when the terminal name says it is the Linux virtual console.
 bool isLinuxConsoleName(const char* term);

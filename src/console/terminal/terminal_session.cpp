@@ -247,8 +247,11 @@ SessionWake nextSessionKey(SessionKey& key) {
             // The console's bytes carry no modifiers; its keyboard state
             // does, read as soon as the key is taken.
             ShiftState keyboard = 0;
-            if (session.options.linuxConsole && consoleShiftState(keyboard))
-                key.shift = consoleKeyShift(key.key, key.shift, keyboard);
+            if (session.options.linuxConsole && consoleShiftState(keyboard)) {
+                PcKey pc = consoleKey(key.key, key.shift, keyboard);
+                key.key = pc.key;
+                key.shift = pc.shift;
+            }
             return SessionWake::Key;
         }
         renderScreen();

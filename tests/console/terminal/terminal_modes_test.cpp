@@ -102,6 +102,43 @@ TEST(TerminalModes, ConsoleKeyboardStateSettlesBareControlCodes) {
             << std::hex << int(c.key.ch) << " keyboard " << int(c.keyboard);
 }
 
+TEST(TerminalModes, ConsoleModifiersGiveTheExtendedKeysTheirPcCodes) {
+    // The console sends the same bytes for PgUp and Ctrl-PgUp, F1 and Ctrl-F1,
+    // F11 and Shift-F1; only its keyboard state tells them apart.
+    constexpr ShiftState C = SHIFT_CTRL, S = SHIFT_LEFT, A = SHIFT_ALT;
+    struct Case {
+        KeyEvent key;
+        ShiftState decoded, keyboard;
+        KeyEvent expected;
+        ShiftState expectedShift;
+    };
+    const Case cases[] = {
+        {{0x49, 0xE0}, 0, C, {0x84, 0xE0}, C},          // Ctrl-PgUp: top of the document
+        {{0x51, 0xE0}, 0, C, {0x76, 0xE0}, C},          // Ctrl-PgDn
+        {{0x47, 0xE0}, 0, C, {0x77, 0xE0}, C},          // Ctrl-Home
+        {{0x48, 0xE0}, 0, A, {0x98, 0x00}, A},          // Alt-Up
+        {{0x49, 0xE0}, 0, S, {0x49, 0xE0}, S},          // Shift changes no cursor key
+        {{0x49, 0x00}, 0, C, {0x84, 0x00}, C},          // the pad's PgUp
+        {{0x48, '8'}, 0, C, {0x8D, 0x00}, C},           // the pad's 8 with Num Lock
+        {{0x48, '8'}, 0, A, {0x48, '8'}, A},            // Alt-digit: the console composes
+        {{0x3B, 0x00}, 0, C, {0x5E, 0x00}, C},          // Ctrl-F1
+        {{0x44, 0x00}, 0, A, {0x71, 0x00}, A},          // Alt-F10
+        {{0x85, 0x00}, 0, S, {0x54, 0x00}, S},          // Shift-F1 sends F11
+        {{0x86, 0x00}, 0, S | C, {0x5F, 0x00}, S | C},  // Shift-Ctrl-F2
+        {{0x85, 0x00}, 0, 0, {0x85, 0x00}, 0},          // F11 itself
+        {{0x56, 0x00}, S, S | C, {0x60, 0x00}, S | C},  // Shift-F3 has its own bytes; Ctrl too
+        {{0x1E, 'a'}, 0, C, {0x1E, 'a'}, C},
+        {{0x31, 0x0E}, S | C, C, {0x31, 0x0E}, C},
+    };
+    for (const Case& c : cases) {
+        PcKey k = consoleKey(c.key, c.decoded, c.keyboard);
+        EXPECT_TRUE(k.valid);
+        EXPECT_EQ(k.key.scan, c.expected.scan) << std::hex << int(c.key.scan) << " keyboard " << int(c.keyboard);
+        EXPECT_EQ(k.key.ch, c.expected.ch) << std::hex << int(c.key.scan) << " keyboard " << int(c.keyboard);
+        EXPECT_EQ(k.shift, c.expectedShift) << std::hex << int(c.key.scan) << " keyboard " << int(c.keyboard);
+    }
+}
+
 TEST(TerminalModes, TerminalNamesAndColourSupport) {
     EXPECT_TRUE(isLinuxConsoleName("linux"));
     EXPECT_TRUE(isLinuxConsoleName("linux-16color"));
