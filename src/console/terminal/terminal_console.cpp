@@ -133,15 +133,7 @@ bool openOn(bool alternateScreen) {
     return true;
 }
 
-void writeOut(const std::string& s) {
-    size_t done = 0;
-    while (done < s.size()) {
-        ssize_t n = write(STDOUT_FILENO, s.data() + done, s.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        done += static_cast<size_t>(n);
-    }
-}
+void writeOut(const std::string& s) { writeToTerminal(s.data(), s.size()); }
 
 const char* protocolName(KeyProtocol protocol) {
     switch (protocol) {

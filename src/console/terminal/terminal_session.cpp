@@ -51,17 +51,26 @@ volatile sig_atomic_t continued = 0;
 volatile sig_atomic_t resized = 0;
 int lastTerminateSignal = 0;
 
-void writeAll(int fd, const char* bytes, size_t length) {
+// False when the terminal is gone: nothing to show it on. A terminal left
+// non-blocking by another program is waited for, so that no frame or mode
+// change is cut short. Async-signal-safe.
+bool writeAll(int fd, const char* bytes, size_t length) {
     while (length > 0) {
         ssize_t n = write(fd, bytes, length);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // the terminal is gone: nothing to show it on
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd pfd{fd, POLLOUT, 0};
+            poll(&pfd, 1, -1);
+            continue;
+        }
+        if (n <= 0) return false;
         bytes += n;
         length -= static_cast<size_t>(n);
     }
+    return true;
 }
 
-void writeString(const std::string& s) { writeAll(session.options.outFd, s.data(), s.size()); }
+bool writeString(const std::string& s) { return writeAll(session.options.outFd, s.data(), s.size()); }
 
 void queryWindowSize() {
     winsize ws{};
@@ -181,7 +190,8 @@ void renderScreen() {
     if (!session.modes.alternateScreen || restored) return;
     session.frame.clear();
     renderFrame(session.renderer, screen, session.rows, session.cols, session.frame);
-    if (!session.frame.empty()) writeString(session.frame);
+    // A frame that did not get through leaves the display unknown.
+    if (!session.frame.empty() && !writeString(session.frame)) invalidateRenderer(session.renderer);
 }
 
 }  // namespace
@@ -275,13 +285,7 @@ void restoreSession() {
 void restoreSessionFromSignal() {
     if (restored) return;
     restored = 1;
-    size_t done = 0;
-    while (done < exitLength) {
-        ssize_t n = write(session.options.outFd, exitBytes + done, exitLength - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
+    writeAll(session.options.outFd, exitBytes, exitLength);
     tcsetattr(session.options.inFd, TCSANOW, &session.saved);
 }
 
@@ -293,6 +297,8 @@ void resumeSession() {
     writeString(protocolSequence(session.modes.protocol));
     invalidateRenderer(session.renderer);
 }
+
+bool writeToTerminal(const char* bytes, size_t length) { return writeAll(session.options.outFd, bytes, length); }
 
 bool sessionSignalArrived(int sig) {
     switch (sig) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
 
 #include "console/console.h"
@@ -56,6 +57,10 @@ void restoreSessionFromSignal();
 // Back after a stop: raw mode, screen modes and key protocol again, and a
 // full repaint.
 void resumeSession();
+// Writes all of `bytes` to the session's output (also once restored, for
+// the farewell), waiting out a terminal left non-blocking; false when the
+// terminal is gone. Async-signal-safe.
+bool writeToTerminal(const char* bytes, size_t length);
 // Records a signal for the reader; async-signal-safe. Returns true when a
 // termination signal was already waiting to be handled (a second one).
 bool sessionSignalArrived(int sig);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fcntl.h>
 #include <cstring>
 #include <mutex>
 #include <poll.h>
@@ -30,6 +31,7 @@ struct FakeTerminal {
     std::mutex lock;
     std::string output;
     std::atomic<bool> stop{false};
+    std::atomic<bool> paused{false};  // a terminal busy elsewhere reads nothing
     std::thread thread;
 
     explicit FakeTerminal(std::vector<Answer> a, int rows = 25, int cols = 80) : answers(std::move(a)) {
@@ -47,6 +49,10 @@ struct FakeTerminal {
     void run() {
         size_t next = 0, searchFrom = 0;
         while (!stop) {
+            if (paused) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
             pollfd pfd{master, POLLIN, 0};
             if (poll(&pfd, 1, 5) <= 0) continue;
             char buffer[4096];
@@ -242,6 +248,30 @@ TEST_F(TerminalSession, APasteEndCutByAPauseStillEndsThePaste) {
     EXPECT_EQ(k.key.scan, 0x31) << "the paste ended; the next key is Shift-Ctrl-N, not typed text";
     EXPECT_EQ(k.key.ch, 0x0E);
     EXPECT_EQ(k.shift, SHIFT_LEFT | SHIFT_CTRL);
+}
+
+TEST_F(TerminalSession, AFrameIsSentWholeWhenTheTerminalIsNonBlockingAndSlow) {
+    // Another program may leave the terminal's file non-blocking; a full
+    // frame is larger than the terminal's buffer.
+    FakeTerminal term({{QUERY, "\x1b[?62c"}});
+    ASSERT_TRUE(openSession(term.options()));
+    ASSERT_EQ(fcntl(term.slave, F_SETFL, fcntl(term.slave, F_GETFL) | O_NONBLOCK), 0);
+    for (int r = 0; r < SCREEN_ROWS; ++r)
+        for (int c = 0; c < SCREEN_COLS; ++c) screen.cells[r][c] = {0xB0, static_cast<uint8_t>((r + c) % 2 ? 0x1E : 0x2E)};
+    term.paused = true;
+    std::thread later([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        term.paused = false;
+        term.send("k");
+    });
+    SessionKey k{};
+    ASSERT_EQ(nextSessionKey(k), SessionWake::Key);
+    later.join();
+    std::string out = term.seen("\x1b[?2026l");
+    size_t glyphs = 0;
+    for (size_t at = out.find("\u2591"); at != std::string::npos; at = out.find("\u2591", at + 1)) ++glyphs;
+    EXPECT_EQ(glyphs, static_cast<size_t>(SCREEN_ROWS * SCREEN_COLS));
+    EXPECT_NE(out.find("\x1b[?2026l"), std::string::npos) << "the frame was cut short";
 }
 
 TEST_F(TerminalSession, ATerminalThatGoesAwayEndsTheInput) {
