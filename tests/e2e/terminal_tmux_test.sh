@@ -58,7 +58,9 @@ send_line "clear; stty -g > before.linux"
 send_line "$(quire_command TERM=linux --keys)"
 check "TERM=linux: the console's own keys, no protocol asked for" wait_for "(Linux console): press keys"
 send_keys KP8
-check "TERM=linux: the application keypad" wait_for "bytes 1b 4f 78"
+# No console keyboard state to read here: the pad is left numeric, so its 8
+# is the digit rather than a guess at the console's Num Lock.
+check "TERM=linux without the console's Num Lock light: the pad stays numeric" wait_for "scan 09 char 38 shift 00 bytes 38"
 send_keys Escape Escape
 check "TERM=linux: the key viewer ends" wait_for "quire-exit-0"
 send_line "$(quire_command TERM=linux)"

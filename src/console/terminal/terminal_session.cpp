@@ -36,6 +36,7 @@ struct Session {
     size_t recentCount;
     sigset_t signals;
     std::string frame;
+    bool numericPad;  // the console's pad is left out of application mode
 };
 
 Session session;
@@ -185,6 +186,10 @@ bool consoleShiftState(ShiftState& flags) {
     return true;
 }
 
+void writeKeyProtocol() {
+    if (!session.numericPad) writeString(protocolSequence(session.modes.protocol));
+}
+
 // Nothing is drawn once the terminal has been given back.
 void renderScreen() {
     if (!session.modes.alternateScreen || restored) return;
@@ -201,11 +206,16 @@ bool openSession(const SessionOptions& options) {
     if (tcgetattr(options.inFd, &session.saved) != 0) return false;
     session.queueHead = session.queueCount = session.recentCount = 0;
     initDecoder(session.decoder, {session.saved.c_cc[VERASE] == 0x08, options.linuxConsole});
+    session.numericPad = false;
     if (options.linuxConsole) {
         // The console's keypad codes do not say whether Num Lock is on: start
         // from its LED and let the decoder follow the Num Lock key.
         char leds = 0;
+        // Where the light cannot be read (TERM=linux over ssh or in tmux)
+        // the pad is left numeric: it then sends digits or cursor keys as
+        // Num Lock says, where its application codes would be guessed.
         if (ioctl(options.inFd, KDGKBLED, &leds) == 0) setDecoderNumLock(session.decoder, (leds & LED_NUM) != 0);
+        else session.numericPad = true;
     }
     initRenderer(session.renderer, options.trueColour);
     session.renderer.cursorShapes = !options.linuxConsole;
@@ -222,7 +232,7 @@ bool openSession(const SessionOptions& options) {
         session.probe.finished = true;
     else
         session.modes.protocol = probeTerminal();
-    writeString(protocolSequence(session.modes.protocol));
+    writeKeyProtocol();
     rememberExitBytes();
     return true;
 }
@@ -294,7 +304,7 @@ void resumeSession() {
     setRawMode();
     restored = 0;
     writeString(enterSequence(session.modes));
-    writeString(protocolSequence(session.modes.protocol));
+    writeKeyProtocol();
     invalidateRenderer(session.renderer);
 }
 

@@ -274,6 +274,34 @@ TEST_F(TerminalSession, AFrameIsSentWholeWhenTheTerminalIsNonBlockingAndSlow) {
     EXPECT_NE(out.find("\x1b[?2026l"), std::string::npos) << "the frame was cut short";
 }
 
+TEST_F(TerminalSession, TheConsoleKeypadStaysNumericWhenItsNumLockCannotBeRead) {
+    // TERM=linux over ssh or inside tmux: the console's application keypad
+    // sends the same codes whatever Num Lock says, and the Num Lock light
+    // cannot be read here, so with Num Lock on the pad's digits would move
+    // the cursor. Left numeric, the pad sends digits or cursor keys itself.
+    FakeTerminal term({});
+    SessionOptions options = term.options();
+    options.linuxConsole = true;
+    ASSERT_TRUE(openSession(options));
+    term.send("8");
+    SessionKey k{};
+    ASSERT_EQ(nextSessionKey(k), SessionWake::Key);
+    EXPECT_EQ(k.key.ch, '8');
+    sessionSignalArrived(SIGTSTP);
+    ASSERT_EQ(nextSessionKey(k), SessionWake::Suspend);
+    restoreSession();
+    resumeSession();
+    restoreSession();
+    std::string out = term.seen("\x1b[?1049l");
+    for (int i = 0; i < 400 && out.find("\x1b[?1049l") == out.rfind("\x1b[?1049l"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        out = term.seen();
+    }
+    EXPECT_NE(out.find("\x1b[?1049l"), out.rfind("\x1b[?1049l")) << "suspended and resumed";
+    EXPECT_EQ(out.find("\x1b="), std::string::npos) << out;
+    EXPECT_EQ(out.find(QUERY), std::string::npos) << "the console is not probed";
+}
+
 TEST_F(TerminalSession, ATerminalThatGoesAwayEndsTheInput) {
     FakeTerminal term({{QUERY, "\x1b[?62c"}});
     ASSERT_TRUE(openSession(term.options()));
