@@ -61,7 +61,7 @@ bool writeAll(int fd, const char* bytes, size_t length) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             pollfd pfd{fd, POLLOUT, 0};
-            poll(&pfd, 1, -1);
+            if (poll(&pfd, 1, -1) > 0 && (pfd.revents & (POLLERR | POLLHUP | POLLNVAL))) return false;
             continue;
         }
         if (n <= 0) return false;
