@@ -50,4 +50,28 @@ check "a key takes the banner away" wait_gone "ERROR!"
 check "the directory in the file's place is untouched" \
     test -d "$docs/NONAME.DOC" -a -z "$(ls -A "$docs/NONAME.DOC")"
 
+# A file size limit (ulimit -f) stops a save part way: that is a failed
+# write like a full disk, shown as the ERROR banner; it does not end the
+# editor with the terminal left raw.
+kill -TERM "$(quire_pid)"
+wait_for "quire-exit-143" || fail "quire did not end on SIGTERM"
+limited=$(mktemp -d /tmp/qfl-XXXXXX)
+E2E_CLEANUP+=("rm -rf '$limited'")
+send_line "cd '$limited'"
+send_line "bash -c 'ulimit -f 1; \"$QUIRE\"; echo quire-exit-\$?'"
+wait_for 'Top of File' || fail "quire did not start under a file size limit"
+send_keys IC
+wait_for Insert || fail "Ins did not turn insert mode on"
+for _ in 1 2 3 4 5 6; do
+    send_keys -l "$(printf 'x%.0s' {1..200})"
+    send_keys Enter
+done
+wait_for "Total 7" || fail "the lines were not typed"
+send_keys F2
+check "a save cut short by the file size limit shows the ERROR banner" wait_for "ERROR!"
+check "the editor is still running" test -n "$(quire_pid)"
+send_keys Escape
+check "a key takes that banner away" wait_gone "ERROR!"
+check "nothing is left of the cut-short save" test -z "$(ls -A "$limited")"
+
 e2e_finish

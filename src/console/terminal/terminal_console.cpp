@@ -60,6 +60,12 @@ void installHandlers() {
     }
     setSessionSignals(waking);
 
+    // A write past the file size limit, or to a printer connection that
+    // closed, is a failed write the editor reports (the ERROR banner); by
+    // default it would end the process with the terminal left raw.
+    signal(SIGXFSZ, SIG_IGN);
+    signal(SIGPIPE, SIG_IGN);
+
     struct sigaction crash {};
     crash.sa_handler = onCrash;
     crash.sa_flags = SA_ONSTACK | SA_RESETHAND;
