@@ -62,7 +62,8 @@ std::vector<Seen> decode(const uint8_t* data, size_t size, DecoderSettings setti
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     // The first byte chooses the settings and how the rest is cut.
-    DecoderSettings settings{.eraseIsCtrlH = (data[0] & 1) != 0, .linuxConsole = (data[0] & 2) != 0};
+    DecoderSettings settings{.eraseIsCtrlH = (data[0] & 1) != 0, .linuxConsole = (data[0] & 2) != 0,
+                             .numericPad = (data[0] & 4) != 0};
     uint32_t seed = data[0] | 0x100u;
     std::vector<Seen> inOne = decode(data + 1, size - 1, settings, 0);
     std::vector<Seen> inPieces = decode(data + 1, size - 1, settings, seed);

@@ -324,7 +324,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     KeyDecoder decoder;
-    initDecoder(decoder, {.eraseIsCtrlH = (decoding & 1) != 0, .linuxConsole = (decoding & 2) != 0});
+    initDecoder(decoder, {.eraseIsCtrlH = (decoding & 1) != 0, .linuxConsole = (decoding & 2) != 0,
+                          .numericPad = (decoding & 16) != 0});
     std::vector<Key> keys;
     uint32_t seed = decoding | 0x100u;
     size_t at = 0;

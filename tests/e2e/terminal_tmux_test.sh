@@ -61,6 +61,8 @@ send_keys KP8
 # No console keyboard state to read here: the pad is left numeric, so its 8
 # is the digit rather than a guess at the console's Num Lock.
 check "TERM=linux without the console's Num Lock light: the pad stays numeric" wait_for "scan 09 char 38 shift 00 bytes 38"
+send_keys F1
+check "TERM=linux in tmux: tmux's F1 is F1" wait_for "scan 3B char 00 shift 00 bytes 1b 4f 50"
 send_keys Escape Escape
 check "TERM=linux: the key viewer ends" wait_for "quire-exit-0"
 send_line "$(quire_command TERM=linux)"

@@ -404,7 +404,7 @@ Step parseCsi(const Context& ctx, const uint8_t* b, size_t n) {
 }
 
 void ss3Final(const Context& ctx, uint8_t final, ShiftState mods) {
-    if (ctx.decoder.settings.linuxConsole) {
+    if (ctx.decoder.settings.linuxConsole && !ctx.decoder.settings.numericPad) {
         // The console's application keypad: the same codes whatever the Num
         // Lock state, and its Num Lock key sends SS3 P without toggling.
         bool numLock = ctx.decoder.numLock;

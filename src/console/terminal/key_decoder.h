@@ -51,6 +51,8 @@ struct DecodedEvent {
 struct DecoderSettings {
     bool eraseIsCtrlH;   // the tty's erase character is ^H: 0x08 is Backspace
     bool linuxConsole;   // the Linux virtual console's own sequences
+    bool numericPad;     // ... but its pad is not in application mode, so
+                         // SS3 keys are another terminal's (xterm's)
 };
 
 struct KeyDecoder {

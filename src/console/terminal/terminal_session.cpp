@@ -205,18 +205,16 @@ bool openSession(const SessionOptions& options) {
     session.options = options;
     if (tcgetattr(options.inFd, &session.saved) != 0) return false;
     session.queueHead = session.queueCount = session.recentCount = 0;
-    initDecoder(session.decoder, {session.saved.c_cc[VERASE] == 0x08, options.linuxConsole});
-    session.numericPad = false;
-    if (options.linuxConsole) {
-        // The console's keypad codes do not say whether Num Lock is on: start
-        // from its LED and let the decoder follow the Num Lock key.
-        char leds = 0;
-        // Where the light cannot be read (TERM=linux over ssh or in tmux)
-        // the pad is left numeric: it then sends digits or cursor keys as
-        // Num Lock says, where its application codes would be guessed.
-        if (ioctl(options.inFd, KDGKBLED, &leds) == 0) setDecoderNumLock(session.decoder, (leds & LED_NUM) != 0);
-        else session.numericPad = true;
-    }
+    // The console's keypad codes do not say whether Num Lock is on: start
+    // from its LED and let the decoder follow the Num Lock key. Where the
+    // light cannot be read (TERM=linux over ssh or in tmux) the pad is left
+    // numeric: it then sends digits or cursor keys as Num Lock says, where
+    // its application codes would be guessed.
+    char leds = 0;
+    bool ledsKnown = options.linuxConsole && ioctl(options.inFd, KDGKBLED, &leds) == 0;
+    session.numericPad = options.linuxConsole && !ledsKnown;
+    initDecoder(session.decoder, {session.saved.c_cc[VERASE] == 0x08, options.linuxConsole, session.numericPad});
+    if (ledsKnown) setDecoderNumLock(session.decoder, (leds & LED_NUM) != 0);
     initRenderer(session.renderer, options.trueColour);
     session.renderer.cursorShapes = !options.linuxConsole;
     queryWindowSize();

@@ -134,7 +134,7 @@ TEST(KeyDecoderTest, ControlCodesOfBlockLettersAreTheShiftCtrlCommands) {
         {"\r", {key(0x1C, 0x0D)}},  // Ctrl-M is Enter, always
     });
     // Where the tty's erase character is ^H, 0x08 is Backspace.
-    expectCases({{"\x08", {key(0x0E, 0x08)}}, {"\x7f", {key(0x0E, 0x08)}}}, {.eraseIsCtrlH = true, .linuxConsole = false});
+    expectCases({{"\x08", {key(0x0E, 0x08)}}, {"\x7f", {key(0x0E, 0x08)}}}, {.eraseIsCtrlH = true, .linuxConsole = false, .numericPad = false});
 }
 
 TEST(KeyDecoderTest, EscAloneWaitsForTheTimeOut) {
@@ -450,7 +450,7 @@ TEST(KeyDecoderTest, RepliesAreNeverKeys) {
 }
 
 TEST(KeyDecoderTest, LinuxConsoleSequences) {
-    const DecoderSettings console{.eraseIsCtrlH = false, .linuxConsole = true};
+    const DecoderSettings console{.eraseIsCtrlH = false, .linuxConsole = true, .numericPad = false};
     expectCases(
         {
             {CSI "[A", {key(0x3B, 0)}},
@@ -478,8 +478,14 @@ TEST(KeyDecoderTest, LinuxConsoleSequences) {
         },
         console);
     expectCases({{SS3 "x", {key(0x48, '8')}}, {SS3 "n", {key(0x53, '.')}}}, console, true);
-    // Elsewhere SS3 R is F3.
+    // Elsewhere SS3 R is F3; so it is where the console's pad was left
+    // numeric (its Num Lock cannot be read) and SS3 can only be another
+    // terminal's F1-F4 under TERM=linux.
     expectCases({{SS3 "R", {key(0x3D, 0)}}});
+    const DecoderSettings numericPad{.eraseIsCtrlH = false, .linuxConsole = true, .numericPad = true};
+    expectCases({{SS3 "P", {key(0x3B, 0)}}, {SS3 "Q", {key(0x3C, 0)}}, {SS3 "R", {key(0x3D, 0)}},
+                 {SS3 "x", {key(0x48, '8')}}, {CSI "[A", {key(0x3B, 0)}}, {CSI "G", {key(0x4C, 0x00)}}},
+                numericPad);
 }
 
 TEST(KeyDecoderTest, BracketedPasteIsTextOnly) {
