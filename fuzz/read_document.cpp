@@ -6,12 +6,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "tests/support/editor_model.h"
 #include <vector>
 
 #include "console/dos.h"
 #include "editor/editor.h"
 #include "files/files.h"
 #include "store/line_store.h"
+#include "tests/support/editor_model.h"
 #include "tests/support/key_script.h"
 
 namespace {
@@ -33,16 +36,6 @@ bool enterTemporaryDirectory() {
         if (chdir("/") == 0) rmdir(temporaryDirectory);
     });
     return true;
-}
-
-std::vector<std::string> documentLines() {
-    std::vector<std::string> lines;
-    for (unsigned n = 1; n <= editor.lineCount; ++n) {
-        locateLine(n);
-        loadWorkingLine();
-        lines.emplace_back(reinterpret_cast<const char*>(workingLine.text), workingLine.length);
-    }
-    return lines;
 }
 
 // A document of a few lines, one of them long, to be replaced.

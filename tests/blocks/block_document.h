@@ -14,30 +14,14 @@
 #include "editor/editor.h"
 #include "store/line_store.h"
 #include "tests/support/editor_fixture.h"
+#include "tests/support/editor_model.h"
 #include "tests/support/key_script.h"
 
 namespace block_test {
 
-inline void storeText(const std::string& text) {
-    workingLine.length = static_cast<uint8_t>(text.size());
-    std::memcpy(workingLine.text, text.data(), text.size());
-    storeWorkingLine();
-}
-
 // Replaces the document by `lines`, as a fresh document with the cursor on
 // line 1 and an empty block.
-inline void loadDocument(const std::vector<std::string>& lines) {
-    newDocument();
-    locateLine(1);
-    storeText(lines.at(0));
-    BlockHandle last = linePosition.current;
-    for (size_t i = 1; i < lines.size(); ++i) {
-        last = linkEmptyLine(last);
-        linePosition.current = last;
-        storeText(lines[i]);
-    }
-    editor.lineCount = static_cast<uint16_t>(lines.size());
-}
+inline void loadDocument(const std::vector<std::string>& lines) { (void)setDocument(lines); }
 
 // `text` blank-padded to `width`, as a screen field or row start shows it.
 inline std::string padded(std::string text, size_t width) {
@@ -64,11 +48,7 @@ inline std::string lineText(unsigned n) {
     return std::string(reinterpret_cast<const char*>(workingLine.text), workingLine.length);
 }
 
-inline std::vector<std::string> currentLines() {
-    std::vector<std::string> lines;
-    for (unsigned n = 1; n <= editor.lineCount; ++n) lines.push_back(lineText(n));
-    return lines;
-}
+inline std::vector<std::string> currentLines() { return documentLines(); }
 
 // Puts the cursor on `line` in window row `row` and the markers at [begin,
 // end), then repaints as the editor would have.

@@ -19,6 +19,7 @@
 #include "files/files.h"
 #include "store/line_store.h"
 #include "tests/support/editor_fixture.h"
+#include "tests/support/editor_model.h"
 
 class FileTest : public EditorTest {
 protected:
@@ -66,31 +67,6 @@ protected:
         bool loaded = readDocument(handle);
         closeFile(handle);
         return loaded;
-    }
-
-    static std::vector<std::string> documentLines() {
-        std::vector<std::string> lines;
-        for (unsigned n = 1; n <= editor.lineCount; ++n) {
-            locateLine(n);
-            loadWorkingLine();
-            lines.emplace_back(reinterpret_cast<const char*>(workingLine.text), workingLine.length);
-        }
-        return lines;
-    }
-
-    // Makes the document hold exactly `lines` (each at most 255 characters).
-    static void setDocument(const std::vector<std::string>& lines) {
-        newDocument();
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (i > 0) {
-                linePosition.previous = linePosition.current;
-                linePosition.current = linkEmptyLine(linePosition.current);
-                ++editor.lineCount;
-            }
-            workingLine.length = static_cast<uint8_t>(lines[i].size());
-            std::copy(lines[i].begin(), lines[i].end(), workingLine.text);
-            storeWorkingLine();
-        }
     }
 
     static PathText pathOf(const std::string& name) {
