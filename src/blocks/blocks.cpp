@@ -19,11 +19,7 @@ bool blockEmpty() { return editor.blockEnd <= editor.blockBegin; }
 // On a full pool the insertion refuses itself, banner and repaint included.
 void insertOneLine() { (void)insertLineAtCursor(); }
 
-// The removal rule moves both markers up when the line lies above the
-// beginning. With the end at line 1 and the beginning further down (an empty
-// block, as right after Set Block Begin from the start state) that would take
-// the end to 0 and, on the next removal, round it to 65535: a "block" reaching
-// past the bottom sentinel. The end stays on line 1 instead.
+// The document's last line is never deleted.
 void deleteOneLine() {
     if (editor.lineNumber == editor.lineCount) return;
     markersForRemovedLine(editor.lineNumber);
