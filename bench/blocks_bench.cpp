@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "editor/editor.h"
+#include "main_loop/main_loop.h"
 #include "store/line_store.h"
 #include "tests/support/key_script.h"
 #include "bench/bench_document.h"

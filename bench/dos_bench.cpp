@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "console/dos.h"
+#include "host/dos.h"
 
 namespace {
 

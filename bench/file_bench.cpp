@@ -9,8 +9,9 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/dos.h"
+#include "host/dos.h"
 #include "editor/editor.h"
+#include "main_loop/main_loop.h"
 #include "files/files.h"
 #include "store/line_store.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/dos.h"
+#include "host/dos.h"
 #include "editor/editor.h"
 #include "store/line_store.h"
 #include "tests/support/key_script.h"

@@ -19,9 +19,10 @@
 #include <cstring>
 #include <vector>
 
-#include "console/dos.h"
+#include "host/dos.h"
 #include "console/terminal/key_decoder.h"
 #include "editor/editor.h"
+#include "main_loop/main_loop.h"
 #include "store/line_store.h"
 #include "tests/support/key_script.h"
 

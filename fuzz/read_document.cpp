@@ -10,7 +10,7 @@
 #include "tests/support/editor_model.h"
 #include <vector>
 
-#include "console/dos.h"
+#include "host/dos.h"
 #include "editor/editor.h"
 #include "files/files.h"
 #include "store/line_store.h"

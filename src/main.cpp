@@ -5,6 +5,7 @@
 
 #include "console/terminal/terminal_program.h"
 #include "editor/editor.h"
+#include "main_loop/main_loop.h"
 
 namespace {
 

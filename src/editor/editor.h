@@ -1,5 +1,5 @@
-// The editor's spine: the editing position, start-up, the key loop, the text
-// window, the fixed rows and the ERROR banner, cursor movement and text entry.
+// The editor's spine: the editing position, the text window, the fixed rows
+// and the ERROR banner, cursor movement and text entry.
 #pragma once
 
 #include <cstdint>
@@ -22,15 +22,6 @@ extern EditorState editor;
 
 inline constexpr int WINDOW_ROWS = 21;
 inline constexpr unsigned MAX_COLUMN = 256;
-
-// The process entry after the console is ready; never returns.
-[[noreturn]] void start();
-// The start-up sequence without the loop (tests and start() use it).
-void startEditor();
-// Reads and dispatches keys forever.
-[[noreturn]] void runMainLoop();
-// One turn of the main loop for a key already read.
-void dispatchKey(KeyEvent key, ShiftState shift);
 
 void refreshText();
 void paintWindow(unsigned top, unsigned first);

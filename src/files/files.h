@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "console/dos.h"
+#include "host/dos.h"
 
 // The current file name, zero-terminated, as the directory search gives it.
 struct FileName {

@@ -10,7 +10,7 @@
 // file is written back. A dropped Ctrl-Z leaves the CR flag as it was.
 #include <cstring>
 
-#include "console/dos.h"
+#include "host/dos.h"
 #include "editor/editor.h"
 #include "files/files.h"
 #include "store/line_store.h"

@@ -10,6 +10,7 @@
 
 #include "console/cp437.h"
 #include "files/files.h"
+#include "main_loop/main_loop.h"
 #include "tests/support/editor_fixture.h"
 
 namespace {

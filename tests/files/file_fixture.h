@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "console/dos.h"
+#include "host/dos.h"
 #include "editor/editor.h"
 #include "files/files.h"
 #include "store/line_store.h"

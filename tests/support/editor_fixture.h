@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/dos.h"
+#include "host/dos.h"
 #include "editor/editor.h"
 #include "store/line_store.h"
 #include "tests/support/key_script.h"

@@ -1,7 +1,8 @@
 #include <deque>
 
-#include "console/dos.h"
+#include "host/dos.h"
 #include "editor/editor.h"
+#include "main_loop/main_loop.h"
 #include "store/line_store.h"
 #include "tests/support/key_script.h"
 

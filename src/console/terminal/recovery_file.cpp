@@ -3,7 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "console/dos.h"
+#include "host/dos.h"
 #include "editor/editor.h"
 #include "store/line_store.h"
 

@@ -54,7 +54,7 @@ int readFile(FileHandle handle, uint8_t* buffer, int count);
 // Rewinds a file opened for reading to its start.
 bool rewindFile(FileHandle handle);
 // False when the bytes could not all be written. Bytes for PRINTER_HANDLE go
-// to printerWrite() (console/printer.h).
+// to printerWrite() (host/printer.h).
 bool writeFile(FileHandle handle, const uint8_t* bytes, int count);
 // Flushes a created file to disk and puts it in its target's place.
 bool commitFile(FileHandle handle);

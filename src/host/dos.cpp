@@ -5,7 +5,7 @@
 // directory as host names below its root, so that ".." means the directory
 // the user came from and the process's own working directory is never
 // changed. Every name is resolved through the names the search shows.
-#include "console/dos.h"
+#include "host/dos.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,7 +17,7 @@
 #include <cstring>
 
 #include "console/console.h"
-#include "console/dos_host.h"
+#include "host/dos_host.h"
 
 uint8_t transferArea[128];
 

@@ -5,7 +5,7 @@
 // Every exchange with the scheduler uses a connection of our own with short
 // time-outs, so that a scheduler that is gone or hangs costs the editor a few
 // seconds and an ERROR banner, never a hang.
-#include "console/printer.h"
+#include "host/printer.h"
 
 #include <cups/cups.h>
 
@@ -13,7 +13,7 @@
 #include <string>
 
 #include "console/cp437.h"
-#include "console/dos.h"
+#include "host/dos.h"
 
 namespace {
 

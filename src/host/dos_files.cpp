@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "console/dos.h"
-#include "console/dos_host.h"
-#include "console/printer.h"
+#include "host/dos.h"
+#include "host/dos_host.h"
+#include "host/printer.h"
 
 namespace {
 

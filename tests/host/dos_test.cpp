@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/dos.h"
+#include "host/dos.h"
 #include "tests/support/key_script.h"
 
 namespace fs = std::filesystem;

@@ -13,8 +13,8 @@
 #include <iterator>
 #include <thread>
 
-#include "console/dos.h"
-#include "console/printer.h"
+#include "host/dos.h"
+#include "host/printer.h"
 #include "files/files.h"
 #include "tests/support/cups_fixture.h"
 #include "tests/support/editor_model.h"

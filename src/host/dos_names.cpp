@@ -18,7 +18,7 @@
 #include <utility>
 
 #include "console/cp437.h"
-#include "console/dos_host.h"
+#include "host/dos_host.h"
 
 namespace dos_host {
 namespace {
