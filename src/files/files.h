@@ -28,7 +28,8 @@ void drawNameLine();
 
 // Replaces the document with the file open on `handle` (newDocument() first)
 // and leaves the handle open for the caller to close. True when the whole
-// file is now the document; the caller then adopts its name. False, after
+// file is now the document, marked unmodified; the caller then adopts its
+// name. False, after
 // the ERROR banner, and the caller keeps fileName and pathText as they are
 // then: when the file would not fit in the pool or cannot be read at all,
 // nothing has changed; when reading failed part way (a read error, or the
@@ -37,8 +38,8 @@ void drawNameLine();
 // gives a name, instead of writing the part over a whole file.
 [[nodiscard]] bool readDocument(FileHandle handle);
 // Writes every line with CR LF between lines to `path` (zero-terminated
-// within its length). False, after the ERROR banner, when anything failed:
-// the file on disk is then as it was.
+// within its length); true marks the document unmodified. False, after the
+// ERROR banner, when anything failed: the file on disk is then as it was.
 [[nodiscard]] bool saveDocument(const PathText& path);
 // Sends `count` lines from line `first`, each followed by CR LF, to the
 // printer as one job; the ERROR banner when the printer is not ready or the

@@ -177,6 +177,7 @@ bool readDocument(FileHandle handle) {
         showError();
         return false;
     }
+    markDocumentUnmodified();
     return true;
 }
 
@@ -197,7 +198,10 @@ bool saveDocument(const PathText& path) {
     }
     bool saved = writeDocument(handle) && commitFile(handle);
     closeFile(handle);
-    if (!saved) showError();
+    if (saved)
+        markDocumentUnmodified();
+    else
+        showError();
     return saved;
 }
 
