@@ -104,6 +104,7 @@ void startEditor() {
     drawNameLine();
     placeCursor();
     paintWindow(0, 1);
+    markDocumentUnmodified();
 }
 
 void start() {
