@@ -26,12 +26,26 @@ inline constexpr unsigned MAX_COLUMN = 256;
 void refreshText();
 void paintWindow(unsigned top, unsigned first);
 void placeCursor();
+// Empties the document and marks it unmodified (File -> New, and before a
+// file is read).
 void newDocument();
+
+// Whether the document may differ from what it was at start-up, after the
+// last successful save or load, or after New: any change to its lines
+// counts, whichever command made it. A hang-up writes a recovery file, and
+// the idle snapshot is taken, only while this holds.
+bool documentModified();
+// The document and its file agree again (start-up, a successful save or
+// load, New).
+void markDocumentUnmodified();
 
 // Fixed rows and the banner.
 void drawFrame();
 void setModeIndicator(bool on);
 void drawStatus();
+// Shows the ERROR banner until a key is pressed; pasted keys that arrive
+// meanwhile are dropped, so that one failure in a paste shows one banner and
+// the rest of the paste is not typed after it.
 void showError();
 
 // Cursor movement.
@@ -48,6 +62,10 @@ void documentBottom();  // Ctrl-PgDn
 
 // Text entry and line editing.
 void typeCharacter(uint8_t ch);  // every non-extended key
+// A key of pasted text: inserted whatever the mode, Enter splitting the line
+// as in insert mode, and a full line split at the cursor to make room; the
+// mode stays as it was.
+void pasteCharacter(uint8_t ch);
 void deleteKey();
 void toggleInsert();
 // Inserts an empty line at the cursor's line; false when the pool is full

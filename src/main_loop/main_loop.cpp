@@ -35,6 +35,15 @@ void saveKey() {
     refreshText();
 }
 
+// The dialog leaves its box on the screen, and a load changes the document,
+// the position and the name line.
+void loadKey() {
+    runLoadDialog();
+    refreshText();
+    drawStatus();
+    placeCursor();
+}
+
 struct KeyCommand {
     uint8_t scan;
     void (*run)();
@@ -44,6 +53,7 @@ struct KeyCommand {
 // nothing.
 constexpr KeyCommand EXTENDED_KEYS[] = {
     {SCAN_F2, saveKey},
+    {SCAN_F3, loadKey},
     {SCAN_HOME, cursorHome},
     {SCAN_UP, cursorUp},
     {SCAN_PGUP, pageUp},
@@ -94,6 +104,7 @@ void startEditor() {
     drawNameLine();
     placeCursor();
     paintWindow(0, 1);
+    markDocumentUnmodified();
 }
 
 void start() {
@@ -109,7 +120,13 @@ void runMainLoop() {
 }
 
 void dispatchKey(KeyEvent key, ShiftState shift) {
-    // Checked first: a Shift-Ctrl key never types, moves or opens anything.
+    // Pasted text only ever types; the decoder has dropped all but text,
+    // Enter and Tab from it.
+    if (key.pasted) {
+        if (!isExtended(key)) pasteCharacter(key.ch);
+        return;
+    }
+    // A Shift-Ctrl key never types, moves or opens anything.
     if (isShiftCtrl(shift))
         runBlockCommand(key.scan);
     else if (isExtended(key))
