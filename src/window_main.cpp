@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console/terminal/recovery_file.h"
+#include "files/files.h"
 #include "console/window/window_program.h"
 #include "main_loop/main_loop.h"
 
