@@ -35,6 +35,15 @@ void saveKey() {
     refreshText();
 }
 
+// The dialog leaves its box on the screen, and a load changes the document,
+// the position and the name line.
+void loadKey() {
+    runLoadDialog();
+    refreshText();
+    drawStatus();
+    placeCursor();
+}
+
 struct KeyCommand {
     uint8_t scan;
     void (*run)();
@@ -44,6 +53,7 @@ struct KeyCommand {
 // nothing.
 constexpr KeyCommand EXTENDED_KEYS[] = {
     {SCAN_F2, saveKey},
+    {SCAN_F3, loadKey},
     {SCAN_HOME, cursorHome},
     {SCAN_UP, cursorUp},
     {SCAN_PGUP, pageUp},
