@@ -9,6 +9,9 @@ EditorState editor;
 
 namespace {
 
+// The store's change count when the document last agreed with its file.
+uint64_t unmodifiedAt = 0;
+
 constexpr int WINDOW_TOP_ROW = 2;
 constexpr int WINDOW_BOTTOM_ROW = WINDOW_TOP_ROW + WINDOW_ROWS - 1;
 constexpr uint8_t BLANK = ' ';
@@ -71,4 +74,8 @@ void newDocument() {
     editor.firstColumn = 1;
     editor.blockBegin = editor.blockEnd = 1;
     drawStatus();
+    markDocumentUnmodified();
 }
+
+bool documentModified() { return lineStoreChanges() != unmodifiedAt; }
+void markDocumentUnmodified() { unmodifiedAt = lineStoreChanges(); }

@@ -26,7 +26,18 @@ inline constexpr unsigned MAX_COLUMN = 256;
 void refreshText();
 void paintWindow(unsigned top, unsigned first);
 void placeCursor();
+// Empties the document and marks it unmodified (File -> New, and before a
+// file is read).
 void newDocument();
+
+// Whether the document may differ from what it was at start-up, after the
+// last successful save or load, or after New: any change to its lines
+// counts, whichever command made it. A hang-up writes a recovery file, and
+// the idle snapshot is taken, only while this holds.
+bool documentModified();
+// The document and its file agree again (start-up, a successful save or
+// load, New).
+void markDocumentUnmodified();
 
 // Fixed rows and the banner.
 void drawFrame();

@@ -1,7 +1,9 @@
-// The current file's name and full path, the name line, and the text file
-// reader, writer and printer output.
+// The current file's name and full path, the name line, the text file
+// reader, writer and printer output, the recovery file, the Load dialog and
+// the Write-to prompt.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "host/dos.h"
@@ -28,7 +30,8 @@ void drawNameLine();
 
 // Replaces the document with the file open on `handle` (newDocument() first)
 // and leaves the handle open for the caller to close. True when the whole
-// file is now the document; the caller then adopts its name. False, after
+// file is now the document, marked unmodified; the caller then adopts its
+// name. False, after
 // the ERROR banner, and the caller keeps fileName and pathText as they are
 // then: when the file would not fit in the pool or cannot be read at all,
 // nothing has changed; when reading failed part way (a read error, or the
@@ -37,10 +40,95 @@ void drawNameLine();
 // gives a name, instead of writing the part over a whole file.
 [[nodiscard]] bool readDocument(FileHandle handle);
 // Writes every line with CR LF between lines to `path` (zero-terminated
-// within its length). False, after the ERROR banner, when anything failed:
-// the file on disk is then as it was.
+// within its length); true marks the document unmodified. False, after the
+// ERROR banner, when anything failed: the file on disk is then as it was.
 [[nodiscard]] bool saveDocument(const PathText& path);
+// Writes every line with CR LF between lines to the open `handle`, the bytes
+// Save writes; false when a write failed. Walks the document through the
+// WorkingLine.
+[[nodiscard]] bool writeDocument(FileHandle handle);
 // Sends `count` lines from line `first`, each followed by CR LF, to the
 // printer as one job; the ERROR banner when the printer is not ready or the
 // job could not be sent.
 void printLines(unsigned first, unsigned count);
+
+// The recovery file written when the program is told to end (hang-up,
+// termination) while a document is open.
+//
+// The document goes, as writeDocument() writes it, into the current file's
+// path with ".save" added; where that cannot be created, or there is no path
+// (the directory could not be said), into the file's name with ".save" added
+// in the working directory. An existing file is never overwritten: when both
+// names are taken, ".save2" … ".save9" are tried the same way. A document
+// that is one empty line is not written at all.
+
+// Room for an 80-byte path, ".save" and the terminator.
+inline constexpr size_t RECOVERY_NAME_SIZE = 96;
+
+struct RecoveryNames {
+    char beside[RECOVERY_NAME_SIZE];   // the current file's path + ".save"; empty without a path
+    char fallback[RECOVERY_NAME_SIZE]; // its name + ".save", in the working directory
+};
+
+RecoveryNames recoveryNames(const PathText& path, const FileName& name);
+
+enum class RecoveryOutcome {
+    NotNeeded,  // the document is one empty line
+    Written,
+    Failed,     // neither file could be created, or a write failed
+};
+
+// Writes the current document to a recovery file; `writtenTo` (at least
+// RECOVERY_NAME_SIZE bytes) receives the name used when something was
+// written.
+RecoveryOutcome writeRecoveryFile(char* writtenTo);
+
+// ---- The Load dialog (load_dialog.cpp) ----
+
+// F3: lists the files, then the directories, of the current directory in a
+// box over the text window and lets the user walk the list. Enter on a
+// directory makes it the current directory at once (it stays current even
+// when the dialog is then left with Esc); Enter on a file loads it through
+// loadNamedFile(). Returns with the cursor shown and the box still on the
+// screen: the caller repaints the window, status line and cursor. Every
+// pool block the list borrowed is back in the free list on return.
+void runLoadDialog();
+
+// Opens `name` (a zero-terminated name field of the current directory),
+// reads it into the document and closes it. True when the whole file is now
+// the document: fileName then holds the name field (zero-padded) and
+// pathText and row 24 show where it came from. False after the ERROR
+// banner: when the file cannot be opened, is too large or cannot be read at
+// all, the document, fileName and pathText are as they were; when reading
+// failed part way, see readDocument().
+[[nodiscard]] bool loadNamedFile(const uint8_t name[13]);
+
+// ---- The Write-to prompt (write_to_prompt.cpp) ----
+
+inline constexpr unsigned FIELD_MAX = 28;
+
+// The text of an input field: `length` characters (0 ... 28, never 0x00,
+// 0x08, 0x0D or 0x1B) followed by a zero byte, so that the text can serve as
+// a zero-terminated file name.
+struct FieldText {
+    uint8_t length;
+    uint8_t text[FIELD_MAX + 1];
+};
+
+// The Write-to prompt's text: empty at start, kept for the whole run whether
+// the prompt ended with Enter or Esc.
+extern FieldText writeToName;
+
+// Edits `text` in place on screen row `fieldRow` from column `fieldColumn`,
+// cursor after the last character, keeping the cells' attributes. True when
+// the user ends with Enter, false with Esc; `text` holds what was typed
+// either way. Extended keys are ignored, as is a character beyond 28.
+[[nodiscard]] bool editField(FieldText& text, int fieldRow, int fieldColumn);
+
+// File -> Write to: a box with the field holding writeToName; Enter saves the
+// document under the typed name (resolved like every name: relative to the
+// current directory unless it says otherwise). A successful save makes the
+// typed name pathText, shown on row 24, and F2 then writes there; Esc or a
+// failed save (the ERROR banner) leaves pathText as it was. fileName never
+// changes. Leaves the cursor shape alone and its box on the screen.
+void runWriteToPrompt();

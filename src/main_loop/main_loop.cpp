@@ -41,6 +41,15 @@ void saveKey() {
     refreshText();
 }
 
+// The dialog leaves its box on the screen, and a load changes the document,
+// the position and the name line.
+void loadKey() {
+    runLoadDialog();
+    refreshText();
+    drawStatus();
+    placeCursor();
+}
+
 struct KeyCommand {
     uint8_t scan;
     void (*run)();
@@ -51,6 +60,7 @@ struct KeyCommand {
 constexpr KeyCommand EXTENDED_KEYS[] = {
     {SCAN_F1, helpKey},
     {SCAN_F2, saveKey},
+    {SCAN_F3, loadKey},
     {SCAN_F10, runMenus},
     {SCAN_HOME, cursorHome},
     {SCAN_UP, cursorUp},
@@ -103,6 +113,7 @@ void startEditor() {
     drawNameLine();
     placeCursor();
     paintWindow(0, 1);
+    markDocumentUnmodified();
 }
 
 void start() {

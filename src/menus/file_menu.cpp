@@ -43,7 +43,11 @@ enum FileItem : uint16_t { LOAD = 1, SAVE, WRITE_TO, NEW, OS_SHELL, EXIT };
 void runFileItem(uint16_t item) {
     switch (item) {
     case LOAD:
-        break;  // PENDING-DIALOGS: the Load dialog
+        runLoadDialog();
+        refreshText();
+        drawStatus();
+        placeCursor();
+        break;
     case SAVE:
         // A failed save has shown the ERROR banner already; the menus'
         // repaint takes it down.
@@ -54,7 +58,8 @@ void runFileItem(uint16_t item) {
         // The prompt takes typed text, so it runs with the cursor shown;
         // menuKey still holds Enter, and the File menu comes back.
         showCursor();
-        hideCursor();  // PENDING-DIALOGS: the Write-to prompt
+        runWriteToPrompt();
+        hideCursor();
         return;
     case NEW: newDocument(); break;
     case EXIT: exitEditor();

@@ -38,6 +38,7 @@ unsigned poolLimit = MAX_POOL_BLOCKS;  // highest handle the pool may reach
 BlockHandle freeHead = 0;
 BlockHandle freeTail = 0;
 unsigned freeCount = 0;
+uint64_t changes = 0;  // never reset: a count remembered across a reset stays comparable
 
 uint8_t* bytesOf(BlockHandle h) { return pool[h].bytes; }
 
@@ -212,6 +213,7 @@ void loadWorkingLine() {
 }
 
 void storeWorkingLine() {
+    ++changes;
     BlockHandle head = linePosition.current;
     unsigned had = continuationBlocksFor(lengthOf(head));
     unsigned need = continuationBlocksFor(workingLine.length);
@@ -243,6 +245,7 @@ void storeWorkingLine() {
 }
 
 BlockHandle linkEmptyLine(BlockHandle line) {
+    ++changes;
     linesChangeAfterLine(line);
     BlockHandle fresh = allocateBlock();
     write16(fresh, NEXT_LINE_AT, read16(line, NEXT_LINE_AT));
@@ -253,6 +256,7 @@ BlockHandle linkEmptyLine(BlockHandle line) {
 }
 
 void removeLine() {
+    ++changes;
     BlockHandle gone = linePosition.current;
     linesChangeAfterLine(linePosition.previous);
     write16(linePosition.previous, NEXT_LINE_AT, read16(gone, NEXT_LINE_AT));
@@ -262,6 +266,7 @@ void removeLine() {
 }
 
 void clearDocument() {
+    ++changes;
     forgetIndex();
     BlockHandle first = read16(TOP, NEXT_LINE_AT);
     releaseChain(continuationOf(first));
@@ -281,9 +286,12 @@ void clearDocument() {
 
 BlockHandle nextLineLink(BlockHandle line) { return read16(line, NEXT_LINE_AT); }
 void setNextLineLink(BlockHandle line, BlockHandle next) {
+    ++changes;
     linesChangeAfterLine(line);
     write16(line, NEXT_LINE_AT, next);
 }
+
+uint64_t lineStoreChanges() { return changes; }
 
 uint8_t* blockBytes(BlockHandle block) { return bytesOf(block); }
 

@@ -94,6 +94,12 @@ void clearDocument();
 BlockHandle nextLineLink(BlockHandle line);
 void setNextLineLink(BlockHandle line, BlockHandle next);
 
+// Counts the changes to the document: every store of the WorkingLine, line
+// linked, removed or relinked, and every clearDocument(). It only grows, so a
+// part that remembers it can tell later whether the lines may have changed
+// since. Borrowed blocks (blockBytes) are not counted: they hold no line.
+uint64_t lineStoreChanges();
+
 // Raw access for borrowers of blocks (the Load dialog's entry list).
 uint8_t* blockBytes(BlockHandle block);
 

@@ -431,6 +431,24 @@ TEST_F(SaveTest, TargetThatCannotBeCreatedFailsAndChangesNothing) {
     }
 }
 
+TEST_F(SaveTest, OnlyASaveOrLoadThatSucceedsClearsTheModifiedFlag) {
+    ASSERT_TRUE(documentModified()) << "the document set up differs from any file";
+    scriptKeys({ESC_KEY});
+    EXPECT_FALSE(saveDocument(pathOf("absent/x.txt")));
+    EXPECT_TRUE(documentModified()) << "a failed save";
+    ASSERT_TRUE(saveDocument(pathOf("keep.txt")));
+    EXPECT_FALSE(documentModified()) << "a save";
+
+    setDocument({"changed"});
+    std::filesystem::create_directory(hostPath("big"));
+    writeHostFile("big/over.txt", std::string(3 * 1024 * 1024, 'z'));
+    scriptKeys({ESC_KEY});
+    EXPECT_FALSE(loadFile("big/over.txt"));
+    EXPECT_TRUE(documentModified()) << "a load refused";
+    ASSERT_TRUE(loadFile("keep.txt"));
+    EXPECT_FALSE(documentModified()) << "a load";
+}
+
 TEST_F(SaveTest, F2SavesToThePathOnTheNameLine) {
     std::string dosPath = "C:" + hostPath("NONAME.DOC");
     std::replace(dosPath.begin(), dosPath.end(), '/', '\\');
