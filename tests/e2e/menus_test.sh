@@ -78,6 +78,17 @@ send_keys Enter
 check "Save writes the document" wait_file_is "$docs/NONAME.DOC" "$LETTER"
 check "... and the menus close" wait_gone "Load     F3"
 check "... with the cursor back at the text" wait_until cursor_position "15,4"
+send_keys F10 Down Down Enter
+check "Write to asks for a name" wait_for "┌────────── Write to ───────────╖"
+check "... with the cursor shown in its field" wait_until cursor_position "7,6"
+send_keys -l LETTER.TXT
+send_keys Enter
+check "Write to saves under the typed name" wait_file_is "$docs/LETTER.TXT" "$LETTER"
+check "... and File comes back with the bar on Load" wait_inverse 2 " Load     F3 "
+check "... the prompt taken down" wait_gone "Write to ──"
+check "... and the name line shows the new name" wait_row 24 "LETTER.TXT"
+escape
+check "Esc closes File" wait_gone "Load     F3"
 
 # --- Edit, Utility: Help, Change Drive, Print File, Time & Date, Lock Terminal ---
 send_keys F10 Right
@@ -98,7 +109,12 @@ check "... visible" wait_until cursor_flag 1
 send_keys -l 1
 send_keys -l q
 check "a digit is ignored and a letter with no drive closes the window" wait_gone "Change Disk-Drive"
-check "... and the drive is still C" wait_row 24 "$shown_path"
+send_keys F10
+wait_for "│ Help          F1 ║" || fail "Utility did not open again"
+send_keys Down Enter
+check "... and the drive is still C" wait_for "│ Change Disk-Drive From [C] to [ ] ║"
+escape
+check "Esc closes the drive window" wait_gone "Change Disk-Drive"
 
 send_keys F10
 check "F10 opens the menu open last: Utility" wait_for "│ Help          F1 ║"
@@ -136,11 +152,19 @@ send_keys F10
 check "F10 closes the menus" wait_gone "Load     F3"
 check "no digit was typed" wait_row 4 "the menus work."
 
-# --- New and OS Shell ----------------------------------------------------------
+# --- New, Load and OS Shell ----------------------------------------------------
 send_keys F10 Down Down Down Enter
 check "New empties the document" wait_for "Total 1     │ Line 1     Col 1"
-check "... keeping the file's name" wait_row 24 "$shown_path"
-check "... and what is on disk" wait_file_is "$docs/NONAME.DOC" "$LETTER"
+check "... keeping the file's name" wait_row 24 "LETTER.TXT"
+check "... and what is on disk" wait_file_is "$docs/LETTER.TXT" "$LETTER"
+send_keys F10 Enter
+check "Load shows the Load dialog" wait_for "┌─Load File──────────────────╖"
+check "... listing the two files" wait_for "NONAME.DOC"
+send_keys Enter
+check "Enter loads the file under the bar" wait_row 3 "Dear reader,"
+check "... the menus closed" wait_gone "Load File"
+check "... and the name line shows its path" wait_row 24 "${shown_path%NONAME.DOC}LETTER.TXT"
+check "... and the cursor is at the text" wait_until cursor_position "0,3"
 send_keys F10 Up Up Enter
 check "OS Shell closes the menus" wait_gone "Load     F3"
 
@@ -156,9 +180,9 @@ check "... with the cursor shown" wait_until cursor_flag 1
 send_line "stty -g > '$E2E_DIR/after'; echo stty-\"\"saved"
 wait_for "stty-saved" || fail "no shell after Exit"
 check "the terminal's settings are as before" diff "$E2E_DIR/before" "$E2E_DIR/after"
-check "Exit wrote nothing" test "$(ls -A "$docs")" = NONAME.DOC
-check "... and left the saved file as it was" \
-    file_is "$docs/NONAME.DOC" "$LETTER"
+check "Exit wrote nothing" test "$(ls -A "$docs" | tr '\n' ' ')" = "LETTER.TXT NONAME.DOC "
+check "... and left the saved files as they were" \
+    file_is "$docs/LETTER.TXT" "$LETTER" && file_is "$docs/NONAME.DOC" "$LETTER"
 
 # The shell reads lines as it did: the terminal echoes and edits them.
 send_line "clear; cat"

@@ -77,6 +77,81 @@ TEST_F(MenuTest, SaveWritesToThePathOnTheNameLineAndCloses) {
     EXPECT_TRUE(std::filesystem::is_directory(hostPath("NONAME.DOC")));
 }
 
+TEST_F(MenuTest, LoadRunsTheLoadDialogAndCloses) {
+    writeHostFile("LETTER.TXT", "Dear reader,\r\nhello");
+    setDocument({"old"});
+    scriptKeys(fileItem(1));
+    scriptKeys({ENTER_KEY});  // the only file, under the dialog's bar
+    runScript();
+    EXPECT_EQ(documentLines(), (Lines{"Dear reader,", "hello"}));
+    EXPECT_NE(rowText(23).find("Total 2 "), std::string::npos) << rowText(23);
+    EXPECT_NE(nameLine().find("\\LETTER.TXT"), std::string::npos) << nameLine();
+    expectClosed();
+    EXPECT_EQ(rowText(3, 0, 12), "Dear reader,") << "the dialog is taken down";
+
+    // Left with Esc, the dialog closes the menus too and loads nothing.
+    scriptKeys(fileItem(1));
+    scriptKeys({ESC_KEY});
+    runScript();
+    EXPECT_EQ(documentLines(), (Lines{"Dear reader,", "hello"}));
+    expectClosed();
+}
+
+TEST_F(MenuTest, WriteToComesBackToFileWithTheBarOnLoad) {
+    struct Case {
+        const char* what;
+        std::string typed;
+        ScriptedKey end;
+        Lines files;
+    };
+    const Case cases[] = {
+        {"saved under the typed name", "COPY.TXT", ENTER_KEY, {"COPY.TXT"}},
+        {"left with Esc", "NOT.TXT", ESC_KEY, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(hostPath("COPY.TXT"));
+        startFreshEditor();
+        writeToName = FieldText{};
+        setDocument({"text to keep"});
+        const std::string name = nameLine();
+        scriptKeys(fileItem(3));
+        runScript();
+        EXPECT_TRUE(cursorVisible()) << "the prompt takes typed text with the cursor shown";
+        EXPECT_EQ(screen.cursorRow, 6);
+        EXPECT_EQ(screen.cursorColumn, 7);
+
+        startFreshEditor();
+        writeToName = FieldText{};
+        setDocument({"text to keep"});
+        scriptKeys(fileItem(3));
+        scriptText(c.typed);
+        scriptKeys({c.end, DOWN_KEY});
+        runScript();
+        expectShowing(MENU_FILE, 2);  // after Down from Load
+        EXPECT_EQ(rowText(6, 17, 21), std::string(21, ' ')) << "the prompt is taken down";
+        EXPECT_EQ(directoryEntries(), c.files);
+        if (!c.files.empty()) {
+            EXPECT_EQ(readHostFile("COPY.TXT"), "text to keep");
+            EXPECT_EQ(nameLine().substr(0, 9), "COPY.TXT ") << "later saves go to the typed name";
+        } else {
+            EXPECT_EQ(nameLine(), name);
+        }
+    }
+}
+
+TEST_F(MenuTest, ExitAfterWriteToSaysFarewellWhereThePromptLeftTheCursor) {
+    writeToName = FieldText{};
+    scriptKeys(fileItem(3));
+    scriptText("AB");
+    scriptKeys({ESC_KEY, UP_KEY, ENTER_KEY});
+    EXPECT_THROW(runMainLoop(), ProcessExited);
+    EXPECT_EQ(farewellText, "Thanks for Using this Editor !!! ");
+    EXPECT_EQ(screen.cursorRow, 6);
+    EXPECT_EQ(screen.cursorColumn, 9);
+    EXPECT_TRUE(directoryEntries().empty());
+}
+
 TEST_F(MenuTest, NewEmptiesTheDocumentAndKeepsTheFileName) {
     setDocument({"one", "two", "three"});
     scriptKeys({DOWN_KEY, DOWN_KEY, extended(SCAN_END)});
