@@ -173,6 +173,20 @@ void typeCharacter(uint8_t ch) {
     }
 }
 
+// A pasted line longer than a line may be goes on on the next line, as a
+// file's does when it is read, rather than losing its end.
+void pasteCharacter(uint8_t ch) {
+    const bool mode = editor.insertMode;
+    editor.insertMode = true;
+    locateLine(editor.lineNumber);
+    loadWorkingLine();
+    const bool full = workingLine.length == MAX_LINE_LENGTH || editor.column == MAX_COLUMN;
+    const unsigned linesBefore = editor.lineCount;
+    if (ch != KEY_ENTER && full) typeCharacter(KEY_ENTER);
+    if (!full || editor.lineCount != linesBefore) typeCharacter(ch);
+    editor.insertMode = mode;
+}
+
 void deleteKey() {
     locateLine(editor.lineNumber);
     loadWorkingLine();

@@ -129,7 +129,13 @@ void runMainLoop() {
 }
 
 void dispatchKey(KeyEvent key, ShiftState shift) {
-    // Checked first: a Shift-Ctrl key never types, moves or opens anything.
+    // Pasted text only ever types; the decoder has dropped all but text,
+    // Enter and Tab from it.
+    if (key.pasted) {
+        if (!isExtended(key)) pasteCharacter(key.ch);
+        return;
+    }
+    // A Shift-Ctrl key never types, moves or opens anything.
     if (isShiftCtrl(shift))
         runBlockCommand(key.scan);
     else if (isExtended(key))
