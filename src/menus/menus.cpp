@@ -37,6 +37,15 @@ void paintMenuBox(const BoxMenu& menu) {
     setAttributes(BOX_TOP_ROW + menuState.selectedItem, menu.boxColumn + 1, menu.box->width - 2, ATTR_INVERSE);
 }
 
+// The scan code of the next key pressed. Pasted text means nothing here: a
+// line break in it must not choose New or Exit under the bar.
+uint8_t readMenuKey() {
+    for (;;) {
+        KeyEvent key = readKey();
+        if (!key.pasted) return key.scan;
+    }
+}
+
 void runCurrentMenu() {
     switch (menuState.currentMenu) {
     case MENU_FILE: runFileMenu(); break;
@@ -96,7 +105,7 @@ bool chooseFromBoxMenu(const BoxMenu& menu) {
     setAttributes(MENU_BAR_ROW, menu.titleColumn, menu.titleWidth, ATTR_INVERSE);
     paintMenuBox(menu);
     for (;;) {
-        menuState.menuKey = readKey().scan;
+        menuState.menuKey = readMenuKey();
         if (switchMenu()) return false;
         if (moveSelection(menu.itemCount)) {
             paintMenuBox(menu);  // the whole box again takes the old bar away
@@ -115,7 +124,7 @@ bool chooseFromBoxMenu(const BoxMenu& menu) {
 void runEditMenu() {
     setAttributes(MENU_BAR_ROW, EDIT_TITLE_COLUMN, EDIT_TITLE_WIDTH, ATTR_INVERSE);
     for (;;) {
-        menuState.menuKey = readKey().scan;
+        menuState.menuKey = readMenuKey();
         if (switchMenu() || menuState.menuKey == SCAN_F10) return;
         if (menuState.menuKey == SCAN_ENTER) {
             menuState.menuKey = SCAN_F10;

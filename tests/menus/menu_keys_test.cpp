@@ -225,4 +225,19 @@ TEST_F(MenuTest, TheNumericPadsArrowsActByScanCodeInTheMenusAndTypeDigitsInTheEd
     EXPECT_EQ(documentLines(), std::vector<std::string>{"8246"});
 }
 
+TEST_F(MenuTest, PastedTextChoosesNothingInTheMenus) {
+    const ScriptedKey pastedEnter{{SCAN_ENTER, 0x0D, true}, 0}, pastedX{{0x2D, 'x', true}, 0},
+        pastedDown{{SCAN_DOWN, 0x00, true}, 0};
+    setDocument({"keep me"});
+    // The bar on New, then a paste ending in a line break.
+    run({F10_KEY, DOWN_KEY, DOWN_KEY, DOWN_KEY, pastedX, pastedEnter, pastedDown});
+    expectShowing(MENU_FILE, 4);
+    EXPECT_EQ(documentLines(), std::vector<std::string>{"keep me"});
+
+    startFreshEditor();
+    setDocument({"keep me"});
+    run({F10_KEY, RIGHT_KEY, pastedEnter, pastedX});
+    expectShowing(MENU_EDIT, 0);
+}
+
 }  // namespace
