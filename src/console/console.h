@@ -124,6 +124,11 @@ inline constexpr uint8_t SCAN_CTRL_PGUP = 0x84;
 
 // Waits for the next key press; no time-out, no look-ahead.
 KeyEvent readKey();
+// Asks readKey() to call `hook` once it has waited `idleMs` milliseconds
+// since the last key it returned, once per pause: not again before another
+// key. The hook runs inside the wait, with no command half done, and must
+// leave the editor's state as it found it. nullptr: never.
+void setIdleHook(void (*hook)(), int idleMs);
 // The shift flags that came with the key readKey() returned last.
 ShiftState readShiftState();
 // True for a monochrome adapter; on the host there is none.

@@ -19,6 +19,8 @@ namespace {
 
 ShiftState lastShift = 0;
 bool farewellOpenLine = false;  // the farewell left the cursor mid-line
+void (*idleHook)() = nullptr;
+int idleWaitMs = -1;
 
 constexpr int WAKING_SIGNALS[] = {SIGWINCH, SIGTERM, SIGHUP, SIGINT, SIGTSTP, SIGCONT};
 constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT};
@@ -114,9 +116,12 @@ void suspend() {
 
 SessionWake waitForKey(SessionKey& key) {
     for (;;) {
-        SessionWake wake = nextSessionKey(key);
+        SessionWake wake = nextSessionKey(key, idleHook ? idleWaitMs : -1);
         switch (wake) {
         case SessionWake::Key: return wake;
+        case SessionWake::Idle:
+            if (idleHook) idleHook();
+            break;
         case SessionWake::Terminate: endByTermination(sessionSignal());
         case SessionWake::EndOfInput: endByTermination(SIGHUP);
         case SessionWake::Suspend: suspend(); break;
@@ -194,6 +199,11 @@ KeyEvent readKey() {
 }
 
 ShiftState readShiftState() { return lastShift; }
+
+void setIdleHook(void (*hook)(), int idleMs) {
+    idleHook = hook;
+    idleWaitMs = idleMs;
+}
 
 bool isMonochrome() { return false; }
 
