@@ -5,6 +5,7 @@
 
 #include "console/terminal/terminal_program.h"
 #include "editor/editor.h"
+#include "files/files.h"
 #include "main_loop/main_loop.h"
 
 namespace {
@@ -31,6 +32,21 @@ bool onTerminal() {
     return false;
 }
 
+// Told to end, the program keeps the document in a recovery file and says
+// where, once the terminal is back.
+void writeRecoveryOnTermination(char* report) {
+    char name[RECOVERY_NAME_SIZE];
+    switch (writeRecoveryFile(name)) {
+    case RecoveryOutcome::NotNeeded: break;
+    case RecoveryOutcome::Written:
+        std::snprintf(report, TERMINATION_REPORT_SIZE, "quire: the document was saved in %s\n", name);
+        break;
+    case RecoveryOutcome::Failed:
+        std::snprintf(report, TERMINATION_REPORT_SIZE, "quire: the document could not be saved\n");
+        break;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,6 +69,6 @@ int main(int argc, char** argv) {
         std::fputs(USAGE, stderr);
         return 2;
     }
-    if (!onTerminal() || !openTerminal()) return 1;
+    if (!onTerminal() || !openTerminal(writeRecoveryOnTermination)) return 1;
     start();
 }

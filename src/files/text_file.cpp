@@ -127,6 +127,8 @@ ReadResult readPieces(FileHandle handle, LineBuilder& b) {
 // system call per line.
 constexpr size_t SAVE_BUFFER_BYTES = 64 * 1024;
 
+}  // namespace
+
 bool writeDocument(FileHandle handle) {
     static uint8_t buffer[SAVE_BUFFER_BYTES];
     size_t filled = 0;
@@ -149,8 +151,6 @@ bool writeDocument(FileHandle handle) {
     }
     return filled == 0 || writeFile(handle, buffer, static_cast<int>(filled));
 }
-
-}  // namespace
 
 // The file is first only counted, reading no further than the pool could
 // hold, so that a file too large is refused before the document changes and

@@ -5,3 +5,7 @@
 #include <cstdint>
 
 bool printerWrite(const uint8_t* bytes, int count);
+
+// For tests: the printer opens the library `soname` instead of libcups from
+// its next print on (nullptr: libcups again).
+void usePrinterLibraryForTests(const char* soname);

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "host/printer.h"
 #include "tests/blocks/block_document.h"
 #include "tests/support/cups_fixture.h"
 
@@ -32,18 +33,38 @@ TEST_F(PrintBlockTest, SendsExactlyTheMarkedLinesEachWithCrLf) {
 }
 
 TEST_F(PrintBlockTest, APrinterThatCannotPrintShowsTheBannerOnly) {
-    ASSERT_EQ(lpadmin(std::string("cupsdisable ") + QUEUE), 0);
-    loadDocument(numberedLines(12));
-    placeAt(9, 10, 3, 7);
-    const Snapshot before = snapshot();
-    scriptKeys({shiftCtrl(SCAN_LETTER_P), typed('x')});  // the second key answers the banner
-    dispatchScript();
+    struct Case {
+        const char* what;
+        void (*breakIt)();
+        void (*mendIt)();
+    } cases[] = {
+        {"stopped queue", [] { ASSERT_EQ(lpadmin(std::string("cupsdisable ") + QUEUE), 0); },
+         [] { ASSERT_EQ(addQueue(), 0); }},
+        // The scheduler is there and ready; only the library is missing.
+        {"no libcups on the machine", [] { usePrinterLibraryForTests("libquire-no-such-cups.so.2"); },
+         [] { usePrinterLibraryForTests(nullptr); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.breakIt();
+        loadDocument(numberedLines(12));
+        placeAt(9, 10, 3, 7);
+        const Snapshot before = snapshot();
+        scriptKeys({shiftCtrl(SCAN_LETTER_P), typed('x')});  // the second key answers the banner
+        dispatchScript();
 
-    EXPECT_EQ(scriptRemaining(), 0u);
-    EXPECT_TRUE(sameState(editor, before.state));
-    EXPECT_EQ(currentLines(), before.lines) << "the key that answered the banner is not typed";
-    EXPECT_EQ(rowText(10, 0, 3), "L8 ") << "the banner is taken down";
-    EXPECT_FALSE(std::filesystem::exists(capture()));
+        EXPECT_EQ(scriptRemaining(), 0u);
+        EXPECT_TRUE(sameState(editor, before.state));
+        EXPECT_EQ(currentLines(), before.lines) << "the key that answered the banner is not typed";
+        EXPECT_EQ(rowText(10, 0, 3), "L8 ") << "the banner is taken down";
+        EXPECT_FALSE(std::filesystem::exists(capture()));
+
+        // Mended, the next print holds only its own lines.
+        c.mendIt();
+        press(SCAN_LETTER_P);
+        EXPECT_EQ(capturedAfter("L3\r\nL4\r\nL5\r\nL6\r\n"), "L3\r\nL4\r\nL5\r\nL6\r\n");
+        std::filesystem::remove(capture());
+    }
 }
 
 }  // namespace

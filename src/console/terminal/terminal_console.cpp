@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include "console/console.h"
-#include "console/terminal/recovery_file.h"
 #include "console/terminal/renderer.h"
 #include "console/terminal/terminal_program.h"
 #include "console/terminal/terminal_session.h"
@@ -18,6 +17,7 @@
 namespace {
 
 ShiftState lastShift = 0;
+TerminationHook terminationHook = nullptr;
 bool farewellOpenLine = false;  // the farewell left the cursor mid-line
 void (*idleHook)() = nullptr;
 int idleWaitMs = -1;
@@ -85,16 +85,14 @@ void installHandlers() {
     _exit(128 + sig);
 }
 
-// The document is written before the terminal is given back, so that
-// nothing typed is lost however the terminal went away.
+// The hook runs while the terminal is still ours; its report is printed
+// once the terminal is given back, where the user can read it.
 [[noreturn]] void endByTermination(int sig) {
-    char name[RECOVERY_NAME_SIZE];
-    RecoveryOutcome outcome = writeRecoveryFile(name);
+    char report[TERMINATION_REPORT_SIZE] = {};
+    if (terminationHook) terminationHook(report);
     restoreSession();
-    if (outcome == RecoveryOutcome::Written)
-        std::fprintf(stderr, "quire: the document was saved in %s\n", name);
-    else if (outcome == RecoveryOutcome::Failed)
-        std::fprintf(stderr, "quire: the document could not be saved\n");
+    report[TERMINATION_REPORT_SIZE - 1] = 0;
+    if (report[0] != 0) std::fputs(report, stderr);
     dieBySignal(sig);
 }
 
@@ -157,7 +155,10 @@ const char* protocolName(KeyProtocol protocol) {
 
 }  // namespace
 
-bool openTerminal() { return openOn(true); }
+bool openTerminal(TerminationHook onTermination) {
+    terminationHook = onTermination;
+    return openOn(true);
+}
 
 int runKeyViewer() {
     if (!openOn(false)) return 1;

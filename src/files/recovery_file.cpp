@@ -1,17 +1,22 @@
-#include "console/terminal/recovery_file.h"
-
+// The recovery file: the document kept when the program must end without
+// the user saving it.
 #include <cstring>
 #include <initializer_list>
 
-#include "host/dos.h"
 #include "editor/editor.h"
+#include "files/files.h"
+#include "host/dos.h"
 #include "store/line_store.h"
 
 namespace {
 
 constexpr char SUFFIX[] = ".save";
 
+// `text` with ".save" added; nothing at all for an empty text, which would
+// otherwise name a hidden ".save" wherever the working directory is.
 void composeName(char* out, const uint8_t* text, size_t length) {
+    out[0] = 0;
+    if (length == 0) return;
     size_t room = RECOVERY_NAME_SIZE - sizeof SUFFIX;
     if (length > room) length = room;
     std::memcpy(out, text, length);
@@ -23,20 +28,6 @@ bool documentIsOneEmptyLine() {
     locateLine(1);
     loadWorkingLine();
     return workingLine.length == 0;
-}
-
-bool writeDocument(FileHandle handle) {
-    static const uint8_t CRLF[2] = {0x0D, 0x0A};
-    locateLine(1);
-    for (unsigned n = 1; n <= editor.lineCount; ++n) {
-        loadWorkingLine();
-        if (!writeFile(handle, workingLine.text, workingLine.length)) return false;
-        if (n < editor.lineCount && !writeFile(handle, CRLF, 2)) return false;
-        // One step along the chain instead of a walk from the top per line.
-        linePosition.previous = linePosition.current;
-        linePosition.current = nextLineLink(linePosition.current);
-    }
-    return true;
 }
 
 }  // namespace
@@ -60,6 +51,7 @@ RecoveryOutcome writeRecoveryFile(char* writtenTo) {
     // goes to the first free numbered name rather than being lost.
     for (char number = '1'; number <= '9' && handle == NO_FILE; ++number) {
         for (const char* name : {names.beside, names.fallback}) {
+            if (name[0] == 0) continue;
             std::memcpy(writtenTo, name, RECOVERY_NAME_SIZE);
             if (number > '1') {
                 size_t length = std::strlen(writtenTo);

@@ -1,28 +1,14 @@
-#include "console/terminal/recovery_file.h"
-
-#include <gtest/gtest.h>
-
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 
-#include "tests/support/editor_fixture.h"
+#include "files/files.h"
+#include "tests/files/file_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-PathText pathOf(const std::string& s) {
-    PathText p{};
-    p.length = static_cast<uint8_t>(s.size());
-    std::memcpy(p.text, s.data(), s.size());
-    return p;
-}
 
 FileName nameOf(const char* s) {
     FileName n{};
@@ -33,6 +19,10 @@ FileName nameOf(const char* s) {
 TEST(RecoveryFile, NamesAddSaveToThePathAndToTheBareName) {
     RecoveryNames names = recoveryNames(pathOf("C:\\home\\ann\\NONAME.DOC"), nameOf("NONAME.DOC"));
     EXPECT_STREQ(names.beside, "C:\\home\\ann\\NONAME.DOC.save");
+    EXPECT_STREQ(names.fallback, "NONAME.DOC.save");
+    // No path (a directory that could not be said): no name beside it.
+    names = recoveryNames(PathText{}, nameOf("NONAME.DOC"));
+    EXPECT_STREQ(names.beside, "");
     EXPECT_STREQ(names.fallback, "NONAME.DOC.save");
 }
 
@@ -52,32 +42,9 @@ TEST(RecoveryFile, ZerosPaddingThePathsNameFieldAreNotPartOfIt) {
     EXPECT_STREQ(names.beside, "C:\\A.B.save");
 }
 
-std::string contents(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // The editor started in a scratch working directory, as the program is.
-class RecoveryWrite : public EditorTest {
+class RecoveryWrite : public FileTest {
 protected:
-    fs::path dir;
-    fs::path oldCwd;
-
-    void SetUp() override {
-        char templ[] = "/tmp/qrXXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir = templ;
-        oldCwd = fs::current_path();
-        fs::current_path(dir);
-        EditorTest::SetUp();
-    }
-    void TearDown() override {
-        fs::current_path(oldCwd);
-        fs::remove_all(dir);
-        EditorTest::TearDown();
-    }
     // Types the lines in insert mode, where Enter splits.
     void type(std::initializer_list<const char*> lines) {
         scriptKeys({extended(SCAN_INS)});
@@ -103,60 +70,81 @@ protected:
         usedName = used;
         return outcome;
     }
+    std::string contents(const fs::path& p) const { return readHostFile(fs::relative(p, directory)); }
 };
 
 TEST_F(RecoveryWrite, OneEmptyLineWritesNothing) {
     std::string used;
     EXPECT_EQ(recover(used), RecoveryOutcome::NotNeeded);
-    EXPECT_TRUE(fs::is_empty(dir));
+    EXPECT_TRUE(fs::is_empty(directory));
 }
 
 TEST_F(RecoveryWrite, TheDocumentGoesBesideTheFileAsASaveWouldWriteIt) {
     type({"first", "", "third line"});
     std::string used;
     ASSERT_EQ(recover(used), RecoveryOutcome::Written);
-    EXPECT_EQ(contents(dir / "NONAME.DOC.save"), "first\r\n\r\nthird line");
-    EXPECT_FALSE(fs::exists(dir / "NONAME.DOC")) << "the document's own file is not touched";
+    EXPECT_EQ(contents(directory / "NONAME.DOC.save"), "first\r\n\r\nthird line");
+    EXPECT_FALSE(fs::exists(directory / "NONAME.DOC")) << "the document's own file is not touched";
 }
 
 TEST_F(RecoveryWrite, ASingleLineWithTextIsWritten) {
     type({"x"});
     std::string used;
     ASSERT_EQ(recover(used), RecoveryOutcome::Written);
-    EXPECT_EQ(contents(dir / "NONAME.DOC.save"), "x");
+    EXPECT_EQ(contents(directory / "NONAME.DOC.save"), "x");
 }
 
 TEST_F(RecoveryWrite, AnExistingRecoveryFileIsKeptAndTheWorkingDirectoryTakesOver) {
-    fs::create_directory(dir / "sub");
-    currentFileIs(dir / "sub", "NOTES.TXT");
-    std::ofstream(dir / "sub" / "NOTES.TXT.save") << "older";
+    fs::create_directory(directory / "sub");
+    currentFileIs(directory / "sub", "NOTES.TXT");
+    std::ofstream(directory / "sub" / "NOTES.TXT.save") << "older";
     type({"new text"});
     std::string used;
     ASSERT_EQ(recover(used), RecoveryOutcome::Written);
     EXPECT_EQ(used, "NOTES.TXT.save");
-    EXPECT_EQ(contents(dir / "sub" / "NOTES.TXT.save"), "older");
-    EXPECT_EQ(contents(dir / "NOTES.TXT.save"), "new text");
+    EXPECT_EQ(contents(directory / "sub" / "NOTES.TXT.save"), "older");
+    EXPECT_EQ(contents(directory / "NOTES.TXT.save"), "new text");
 
     // Both taken: numbered names, beside the file first; nothing is
     // overwritten, and only when every name is taken does it fail.
     ASSERT_EQ(recover(used), RecoveryOutcome::Written);
-    EXPECT_EQ(contents(dir / "sub" / "NOTES.TXT.save2"), "new text");
+    EXPECT_EQ(contents(directory / "sub" / "NOTES.TXT.save2"), "new text");
     ASSERT_EQ(recover(used), RecoveryOutcome::Written);
     EXPECT_EQ(used, "NOTES.TXT.save2");
-    EXPECT_EQ(contents(dir / "NOTES.TXT.save2"), "new text");
+    EXPECT_EQ(contents(directory / "NOTES.TXT.save2"), "new text");
     for (int i = 0; i < 14; ++i) ASSERT_EQ(recover(used), RecoveryOutcome::Written);  // 3 … 9, both places
     EXPECT_EQ(recover(used), RecoveryOutcome::Failed);
-    EXPECT_EQ(contents(dir / "sub" / "NOTES.TXT.save"), "older");
-    EXPECT_EQ(contents(dir / "NOTES.TXT.save"), "new text");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "sub"), fs::directory_iterator{}), 9);
+    EXPECT_EQ(contents(directory / "sub" / "NOTES.TXT.save"), "older");
+    EXPECT_EQ(contents(directory / "NOTES.TXT.save"), "new text");
+    EXPECT_EQ(std::distance(fs::directory_iterator(directory / "sub"), fs::directory_iterator{}), 9);
+}
+
+// A directory too deep to be said in 64 bytes leaves the path empty; the
+// recovery file then goes under the file's own name in the working
+// directory, never under a name made of ".save" alone.
+TEST_F(RecoveryWrite, AnEmptyPathSendsItToTheFilesNameInTheWorkingDirectory) {
+    fs::path deep = directory;
+    for (int level = 0; level < 7; ++level) deep /= "a directory name too long " + std::to_string(level);
+    fs::create_directories(deep);
+    fs::current_path(deep);
+    resetDosForTests();
+    buildPath();
+    ASSERT_EQ(pathText.length, 0) << "the directory must be one that cannot be said";
+    type({"word"});
+    std::string used;
+    ASSERT_EQ(recover(used), RecoveryOutcome::Written);
+    EXPECT_EQ(used, "NONAME.DOC.save");
+    EXPECT_EQ(contents(deep / "NONAME.DOC.save"), "word");
+    EXPECT_FALSE(fs::exists(deep / ".save"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(deep), fs::directory_iterator{}), 1);
 }
 
 TEST_F(RecoveryWrite, ADirectoryThatIsGoneSendsItToTheWorkingDirectory) {
-    currentFileIs(dir / "gone", "A.TXT");
+    currentFileIs(directory / "gone", "A.TXT");
     type({"kept"});
     std::string used;
     ASSERT_EQ(recover(used), RecoveryOutcome::Written);
-    EXPECT_EQ(contents(dir / "A.TXT.save"), "kept");
+    EXPECT_EQ(contents(directory / "A.TXT.save"), "kept");
 }
 
 }  // namespace
