@@ -86,9 +86,13 @@ void resetScreen();
 
 // One key press as the PC keyboard delivers it: extended keys have character
 // code 0x00 (or 0xE0 from the grey cursor block) and are told by scan code.
+// `pasted` marks a key that is part of text the user pasted (the terminal's
+// bracketed paste) rather than typed: such keys are only ever text, Enter
+// or Tab, never commands, and the editor inserts them whatever its mode.
 struct KeyEvent {
     uint8_t scan;
     uint8_t ch;
+    bool pasted = false;
 };
 
 // Shift flags at the time of the key, as the PC keeps them.

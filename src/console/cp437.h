@@ -103,3 +103,20 @@ consteval auto cp437() {
     }
     return out;
 }
+
+// cp437Rows<"┌──╖", "│ab║", "╘══╝">(): the code page 437 bytes of a box
+// image's rows, one row after the other, as BoxImage::chars wants them. Rows
+// of unequal width stop the build, so that no frame can come out ragged.
+template <cp437_detail::Utf8Literal First, cp437_detail::Utf8Literal... Rest>
+consteval auto cp437Rows() {
+    constexpr size_t width = cp437_detail::glyphCount<First>();
+    static_assert(((cp437_detail::glyphCount<Rest>() == width) && ...), "the rows of a box differ in width");
+    std::array<uint8_t, width * (1 + sizeof...(Rest))> out{};
+    size_t at = 0;
+    auto append = [&](const auto& row) {
+        for (uint8_t b : row) out[at++] = b;
+    };
+    append(cp437<First>());
+    (append(cp437<Rest>()), ...);
+    return out;
+}

@@ -1,6 +1,6 @@
 // The current file's name and full path, the name line, the text file
-// reader, writer and printer output, the recovery file and the idle
-// snapshot.
+// reader, writer and printer output, the recovery file, the idle snapshot,
+// the Load dialog and the Write-to prompt.
 #pragma once
 
 #include <cstddef>
@@ -96,3 +96,53 @@ struct SnapshotEntry {
 // Every snapshot in the state directory, newest first; false when the
 // state directory cannot be had.
 bool listSnapshots(std::vector<SnapshotEntry>& out);
+
+// ---- The Load dialog (load_dialog.cpp) ----
+
+// F3: lists the files, then the directories, of the current directory in a
+// box over the text window and lets the user walk the list. Enter on a
+// directory makes it the current directory at once (it stays current even
+// when the dialog is then left with Esc); Enter on a file loads it through
+// loadNamedFile(). Returns with the cursor shown and the box still on the
+// screen: the caller repaints the window, status line and cursor. Every
+// pool block the list borrowed is back in the free list on return.
+void runLoadDialog();
+
+// Opens `name` (a zero-terminated name field of the current directory),
+// reads it into the document and closes it. True when the whole file is now
+// the document: fileName then holds the name field (zero-padded) and
+// pathText and row 24 show where it came from. False after the ERROR
+// banner: when the file cannot be opened, is too large or cannot be read at
+// all, the document, fileName and pathText are as they were; when reading
+// failed part way, see readDocument().
+[[nodiscard]] bool loadNamedFile(const uint8_t name[13]);
+
+// ---- The Write-to prompt (write_to_prompt.cpp) ----
+
+inline constexpr unsigned FIELD_MAX = 28;
+
+// The text of an input field: `length` characters (0 ... 28, never 0x00,
+// 0x08, 0x0D or 0x1B) followed by a zero byte, so that the text can serve as
+// a zero-terminated file name.
+struct FieldText {
+    uint8_t length;
+    uint8_t text[FIELD_MAX + 1];
+};
+
+// The Write-to prompt's text: empty at start, kept for the whole run whether
+// the prompt ended with Enter or Esc.
+extern FieldText writeToName;
+
+// Edits `text` in place on screen row `fieldRow` from column `fieldColumn`,
+// cursor after the last character, keeping the cells' attributes. True when
+// the user ends with Enter, false with Esc; `text` holds what was typed
+// either way. Extended keys are ignored, as is a character beyond 28.
+[[nodiscard]] bool editField(FieldText& text, int fieldRow, int fieldColumn);
+
+// File -> Write to: a box with the field holding writeToName; Enter saves the
+// document under the typed name (resolved like every name: relative to the
+// current directory unless it says otherwise). A successful save makes the
+// typed name pathText, shown on row 24, and F2 then writes there; Esc or a
+// failed save (the ERROR banner) leaves pathText as it was. fileName never
+// changes. Leaves the cursor shape alone and its box on the screen.
+void runWriteToPrompt();

@@ -133,7 +133,7 @@ void takeSnapshot() {
     const uint64_t changes = lineStoreChanges();
     if (!documentIsOneEmptyLine() && writeSnapshot()) snapshotChanges = changes;
     workingLine = line;
-    linePosition = position;
+    restoreLinePosition(position);
 }
 
 void removeSnapshot() {

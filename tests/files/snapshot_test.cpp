@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include "main_loop/main_loop.h"
 #include "tests/files/own_places_fixture.h"
 
 namespace fs = std::filesystem;
@@ -95,6 +96,25 @@ TEST_F(SnapshotTest, ASuccessfulSaveRemovesItAndAFailedOneKeepsIt) {
     EXPECT_EQ(readHostFile("DRAFT.TXT"), "draft");
     EXPECT_TRUE(snapshots().empty()) << "a save";
     EXPECT_EQ(entriesBelow(directory), (std::vector<std::string>{"DRAFT.TXT"}));
+}
+
+// New leaves the snapshot of what it threw away until the next one; Exit
+// takes it along.
+TEST_F(SnapshotTest, NewKeepsItAndFileExitRemovesIt) {
+    const ScriptedKey F10 = extended(SCAN_F10), DOWN = extended(SCAN_DOWN);
+    typeThenPause("thrown away");
+    keys({F10, DOWN, DOWN, DOWN, ENTER_KEY, IDLE_PAUSE});
+    EXPECT_FALSE(documentModified()) << "New";
+    ASSERT_EQ(snapshots().size(), 1u);
+    EXPECT_EQ(contents(snapshots()[0].path), "thrown away");
+    typeThenPause("new");
+    ASSERT_EQ(snapshots().size(), 1u);
+    EXPECT_EQ(contents(snapshots()[0].path), "new");
+
+    scriptKeys({F10, DOWN, DOWN, DOWN, DOWN, DOWN, ENTER_KEY});
+    EXPECT_THROW(runMainLoop(), ProcessExited);
+    EXPECT_TRUE(snapshots().empty());
+    EXPECT_TRUE(entriesBelow(directory).empty());
 }
 
 TEST_F(SnapshotTest, DocumentsOfOneNameInTwoDirectoriesGetTwoNames) {

@@ -33,6 +33,9 @@ void scriptKeys(const std::vector<ScriptedKey>& keys) { script.insert(script.end
 void scriptText(const std::string& text) {
     for (unsigned char c : text) script.push_back(typed(c));
 }
+void scriptPaste(const std::string& text) {
+    for (unsigned char c : text) script.push_back(pasted(c));
+}
 void clearScript() {
     script.clear();
     lastShift = 0;

@@ -46,6 +46,7 @@ struct Context {
 void emitKey(const Context& ctx, PcKey key) {
     if (!key.valid) return;
     DecodedEvent event{DecodedKind::Key, key.key, key.shift, 0};
+    event.key.pasted = ctx.decoder.inPaste;
     ctx.sink(event, ctx.sinkContext);
 }
 

@@ -268,8 +268,9 @@ SessionWake nextSessionKey(SessionKey& key, int idleMs) {
             --session.queueCount;
             // The console's bytes carry no modifiers; its keyboard state
             // does, read as soon as the key is taken.
+            // Pasted text was not typed: no key was held for it.
             ShiftState keyboard = 0;
-            if (session.options.linuxConsole && consoleShiftState(keyboard)) {
+            if (session.options.linuxConsole && !key.key.pasted && consoleShiftState(keyboard)) {
                 PcKey pc = consoleKey(key.key, key.shift, keyboard);
                 key.key = pc.key;
                 key.shift = pc.shift;
