@@ -156,6 +156,7 @@ bool openTerminal() { return openOn(true); }
 
 int runKeyViewer() {
     if (!openOn(false)) return 1;
+    awaitKeyProtocol();  // its first line names the protocol
     writeOut(std::string("quire key viewer (") + protocolName(sessionProtocol()) +
              "): press keys; Esc twice ends.\r\n");
     int escapes = 0;
