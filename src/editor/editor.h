@@ -43,6 +43,9 @@ void markDocumentUnmodified();
 void drawFrame();
 void setModeIndicator(bool on);
 void drawStatus();
+// Shows the ERROR banner until a key is pressed; pasted keys that arrive
+// meanwhile are dropped, so that one failure in a paste shows one banner and
+// the rest of the paste is not typed after it.
 void showError();
 
 // Cursor movement.
@@ -59,6 +62,10 @@ void documentBottom();  // Ctrl-PgDn
 
 // Text entry and line editing.
 void typeCharacter(uint8_t ch);  // every non-extended key
+// A key of pasted text: inserted whatever the mode, Enter splitting the line
+// as in insert mode, and a full line split at the cursor to make room; the
+// mode stays as it was.
+void pasteCharacter(uint8_t ch);
 void deleteKey();
 void toggleInsert();
 // Inserts an empty line at the cursor's line; false when the pool is full

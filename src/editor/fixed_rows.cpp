@@ -77,6 +77,7 @@ void drawStatus() {
 void showError() {
     hideCursor();
     writeRun(ERROR_ROW, 0, textOf(ERROR_BANNER), ATTR_ERROR);
-    (void)readKey();
+    while (readKey().pasted) {
+    }
     showCursor();
 }

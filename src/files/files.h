@@ -1,8 +1,11 @@
-// The current file's name and full path, the name line, and the text file
-// reader, writer and printer output.
+// The current file's name and full path, the name line, the text file
+// reader, writer and printer output, the recovery file, the idle snapshot,
+// the Load dialog and the Write-to prompt.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "host/dos.h"
 
@@ -41,7 +44,105 @@ void drawNameLine();
 // within its length); true marks the document unmodified. False, after the
 // ERROR banner, when anything failed: the file on disk is then as it was.
 [[nodiscard]] bool saveDocument(const PathText& path);
+// Writes every line with CR LF between lines to the open `handle`, the bytes
+// Save writes; false when a write failed. Walks the document through the
+// WorkingLine.
+[[nodiscard]] bool writeDocument(FileHandle handle);
 // Sends `count` lines from line `first`, each followed by CR LF, to the
 // printer as one job; the ERROR banner when the printer is not ready or the
 // job could not be sent.
 void printLines(unsigned first, unsigned count);
+
+// The recovery file written when the program is told to end (hang-up,
+// termination) while the document holds changes not saved.
+//
+// The document goes, as writeDocument() writes it, under the current file's
+// name with ".save" added: beside the file; where it cannot be written
+// there, in the working directory; then in the state directory; then in the
+// temporary directory ($TMPDIR or /tmp). An existing file is never
+// overwritten: in each place, when ".save" is taken, ".save2" … ".save9"
+// are tried. A file appears only whole, readable by its owner alone; a
+// place that cannot take the document whole (a full file system) is left
+// as it was and the next one is tried.
+enum class RecoveryOutcome {
+    NotNeeded,  // nothing unsaved, or the document is one empty line
+    Written,
+    Failed,     // no place could take it
+};
+
+// Writes the current document to a recovery file; `writtenTo` receives the
+// host path of the file written. Walks the document through the working
+// line.
+RecoveryOutcome writeRecoveryFile(char writtenTo[HOST_PATH_SIZE]);
+
+// The idle snapshot: a copy of the document in the state directory (never
+// beside the document), which bounds what a kill -9 or a power cut can lose.
+// Its name holds the document's full host path and a mark of the process,
+// so that documents of one name in different directories, or one document
+// open twice, never share one. Each process keeps one snapshot at most.
+
+// Writes the snapshot when the document has changed since the last one
+// and holds changes not saved; the idle hook. Leaves the working line and
+// the located position as it found them.
+void takeSnapshot();
+// Removes the process's snapshot (a successful save, Exit).
+void removeSnapshot();
+
+struct SnapshotEntry {
+    char path[HOST_PATH_SIZE];      // the snapshot file
+    char document[HOST_PATH_SIZE];  // the full name of the document it keeps
+    int64_t modified;               // seconds since 1970
+};
+// Every snapshot in the state directory, newest first; false when the
+// state directory cannot be had.
+bool listSnapshots(std::vector<SnapshotEntry>& out);
+
+// ---- The Load dialog (load_dialog.cpp) ----
+
+// F3: lists the files, then the directories, of the current directory in a
+// box over the text window and lets the user walk the list. Enter on a
+// directory makes it the current directory at once (it stays current even
+// when the dialog is then left with Esc); Enter on a file loads it through
+// loadNamedFile(). Returns with the cursor shown and the box still on the
+// screen: the caller repaints the window, status line and cursor. Every
+// pool block the list borrowed is back in the free list on return.
+void runLoadDialog();
+
+// Opens `name` (a zero-terminated name field of the current directory),
+// reads it into the document and closes it. True when the whole file is now
+// the document: fileName then holds the name field (zero-padded) and
+// pathText and row 24 show where it came from. False after the ERROR
+// banner: when the file cannot be opened, is too large or cannot be read at
+// all, the document, fileName and pathText are as they were; when reading
+// failed part way, see readDocument().
+[[nodiscard]] bool loadNamedFile(const uint8_t name[13]);
+
+// ---- The Write-to prompt (write_to_prompt.cpp) ----
+
+inline constexpr unsigned FIELD_MAX = 28;
+
+// The text of an input field: `length` characters (0 ... 28, never 0x00,
+// 0x08, 0x0D or 0x1B) followed by a zero byte, so that the text can serve as
+// a zero-terminated file name.
+struct FieldText {
+    uint8_t length;
+    uint8_t text[FIELD_MAX + 1];
+};
+
+// The Write-to prompt's text: empty at start, kept for the whole run whether
+// the prompt ended with Enter or Esc.
+extern FieldText writeToName;
+
+// Edits `text` in place on screen row `fieldRow` from column `fieldColumn`,
+// cursor after the last character, keeping the cells' attributes. True when
+// the user ends with Enter, false with Esc; `text` holds what was typed
+// either way. Extended keys are ignored, as is a character beyond 28.
+[[nodiscard]] bool editField(FieldText& text, int fieldRow, int fieldColumn);
+
+// File -> Write to: a box with the field holding writeToName; Enter saves the
+// document under the typed name (resolved like every name: relative to the
+// current directory unless it says otherwise). A successful save makes the
+// typed name pathText, shown on row 24, and F2 then writes there; Esc or a
+// failed save (the ERROR banner) leaves pathText as it was. fileName never
+// changes. Leaves the cursor shape alone and its box on the screen.
+void runWriteToPrompt();

@@ -2,9 +2,12 @@
 //
 // A created file is written to a temporary file beside its target and takes
 // the target's place by rename() in commitFile(), so that a failed save leaves
-// the old file whole. Writes are gathered into large pieces; a failure shows
-// at the latest in commitFile().
+// the old file whole. A target with other hard links is written where it is
+// instead, so that every name sees the new text, after a copy of its old
+// bytes is safe on disk beside it. Writes are gathered into large pieces; a
+// failure shows at the latest in commitFile().
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,7 +28,8 @@ enum class FileKind {
     Reading,
     Replacing,  // written to `temp`, renamed over `target` on commit
     InPlace,    // kept in memory, written over `target` on commit
-    Fresh,      // created exclusively, written where it is
+    Linked,     // kept in memory, written over `target` after a backup into `temp`
+    Private,    // written to `temp`, given a name by publishFile()
 };
 
 struct HostFile {
@@ -37,6 +41,7 @@ struct HostFile {
     std::vector<uint8_t> pending;
     bool failed = false;
     bool committed = false;
+    bool synced = false;  // a private file's bytes are on disk
 };
 
 // Handles below 5 are the standard devices (4 is the printer).
@@ -157,24 +162,88 @@ bool keepAttributes(int fd, const std::string& target) {
     return fchmod(fd, 0666 & ~mask) == 0;
 }
 
+// Makes room on disk for `size` bytes of `fd` without changing its size or
+// bytes, so that writing them in place cannot run out of space part way.
+// True also where the file system cannot reserve: the caller's other
+// safeguards then stand alone.
+bool reserveSpace(int fd, off_t size) {
+    if (size == 0) return true;
+    if (fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0) return true;
+    return errno == EOPNOTSUPP || errno == ENOSYS;
+}
+
+// Writes `bytes` as the whole content of `fd` and flushes it to disk.
+bool overwriteWhole(int fd, const std::vector<uint8_t>& bytes) {
+    auto size = static_cast<off_t>(bytes.size());
+    return writeAll(fd, bytes.data(), bytes.size(), 0, true) && ftruncate(fd, size) == 0 && fsync(fd) == 0;
+}
+
+// The bytes of the file open on `fd`, from its start.
+bool readWhole(int fd, std::vector<uint8_t>& out) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return false;
+    out.resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (done < out.size()) {
+        ssize_t n = pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return done == out.size();
+}
+
+int openTargetForWriting(const std::string& target, int access) {
+    int fd = open(target.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // The last resort where no new file may be made beside the target. The
-// target keeps its old bytes until every new byte has its place on disk.
+// target keeps its old bytes until every new byte has its place on disk, and
+// gets them back should writing fail after all.
 bool commitInPlace(HostFile& file) {
     if (file.failed) return false;
-    int fd = open(file.target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    auto size = static_cast<off_t>(file.pending.size());
-    if (ok && size > st.st_size) {
-        int r = posix_fallocate(fd, st.st_size, size - st.st_size);
-        ok = r == 0 || r == EOPNOTSUPP || r == EINVAL;
-    }
-    ok = ok && writeAll(fd, file.pending.data(), file.pending.size(), 0, true);
-    ok = ok && ftruncate(fd, size) == 0 && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
+    int fd = openTargetForWriting(file.target, O_RDWR);
+    std::vector<uint8_t> original;
+    bool ok = fd >= 0 && readWhole(fd, original) && reserveSpace(fd, static_cast<off_t>(file.pending.size()));
+    bool touched = ok;
+    ok = ok && overwriteWhole(fd, file.pending);
+    if (touched && !ok) (void)overwriteWhole(fd, original);
+    if (fd >= 0) ok = close(fd) == 0 && ok;
     file.pending.clear();
     return ok;
+}
+
+// A hard-linked target: its old bytes go to the backup file (`temp`) and to
+// disk first, then the new bytes over the target's own, in room reserved
+// beforehand. Should writing them fail, the old bytes are put back; should
+// even that fail, the backup takes the target's name, so that the name
+// saved to still holds what it held. The backup goes once the target is
+// whole on disk, or at once when nothing was touched.
+bool commitLinked(HostFile& file) {
+    int fd = openTargetForWriting(file.target, O_RDWR);
+    std::vector<uint8_t> original;
+    bool backedUp = fd >= 0 && readWhole(fd, original) &&
+                    writeAll(file.fd, original.data(), original.size(), 0, true) && fsync(file.fd) == 0;
+    backedUp = close(file.fd) == 0 && backedUp;
+    file.fd = -1;
+    if (backedUp) syncDirectory(parentOf(file.target));
+    bool written = backedUp && reserveSpace(fd, static_cast<off_t>(file.pending.size()));
+    bool touched = written;
+    written = written && overwriteWhole(fd, file.pending);
+    file.pending.clear();
+    bool whole = written || !touched;
+    if (!whole) whole = overwriteWhole(fd, original);
+    if (fd >= 0) whole = close(fd) == 0 && whole;
+    if (whole || rename(file.temp.c_str(), file.target.c_str()) != 0) unlink(file.temp.c_str());
+    if (!whole) syncDirectory(parentOf(file.target));
+    file.temp.clear();
+    return written && whole;
 }
 
 bool commitReplacement(HostFile& file) {
@@ -224,24 +293,60 @@ FileHandle createFile(const char* name) {
     int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0 && !exists) return NO_FILE;
     HostFile file;
-    file.kind = fd >= 0 ? FileKind::Replacing : FileKind::InPlace;
+    if (fd < 0) file.kind = FileKind::InPlace;
+    else file.kind = exists && st.st_nlink > 1 ? FileKind::Linked : FileKind::Replacing;
     file.fd = fd;
     file.target = target;
     if (fd >= 0) file.temp = temp;
     return addFile(std::move(file));
 }
 
-FileHandle createNewFile(const char* name) {
+bool hostPathOf(const char* name, char out[HOST_PATH_SIZE]) {
     std::string path;
-    if (!hostFileName(name, path)) return NO_FILE;
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+    if (!hostFileName(name, path) || path.size() >= HOST_PATH_SIZE) return false;
+    path.copy(out, path.size());
+    out[path.size()] = 0;
+    return true;
+}
+
+FileHandle createPrivateFile(const char* directory) {
+    std::string temp = std::string(directory) + "/.quire-XXXXXX";
+    // mkostemp makes the file 0600 whatever the umask.
+    int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return NO_FILE;
     HostFile file;
-    file.kind = FileKind::Fresh;
+    file.kind = FileKind::Private;
     file.fd = fd;
-    file.target = path;
+    file.temp = temp;
     return addFile(std::move(file));
 }
+
+PublishResult publishFile(FileHandle handle, const char* path, bool replace) {
+    HostFile* file = fileOf(handle);
+    if (!file || file->kind != FileKind::Private || file->committed || file->failed) return PublishResult::Failed;
+    if (!file->synced) {
+        file->synced = flushPending(*file) && fsync(file->fd) == 0;
+        file->failed = !file->synced;
+        if (file->failed) return PublishResult::Failed;
+    }
+    int named = replace ? rename(file->temp.c_str(), path)
+                        : renameat2(AT_FDCWD, file->temp.c_str(), AT_FDCWD, path, RENAME_NOREPLACE);
+    // File systems that cannot rename without replacing can still link:
+    // link() never replaces either.
+    bool linked = false;
+    if (named != 0 && !replace && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+        named = link(file->temp.c_str(), path);
+        linked = named == 0;
+    }
+    if (named != 0) return errno == EEXIST ? PublishResult::NameTaken : PublishResult::Failed;
+    if (linked) unlink(file->temp.c_str());
+    file->temp.clear();
+    file->committed = true;
+    syncDirectory(parentOf(path));
+    return PublishResult::Published;
+}
+
+bool removeHostFile(const char* path) { return unlink(path) == 0; }
 
 int readFile(FileHandle handle, uint8_t* buffer, int count) {
     HostFile* file = fileOf(handle);
@@ -267,7 +372,8 @@ bool writeFile(FileHandle handle, const uint8_t* bytes, int count) {
     HostFile* file = fileOf(handle);
     if (!file || file->kind == FileKind::Reading || file->committed || file->failed || count < 0) return false;
     file->pending.insert(file->pending.end(), bytes, bytes + count);
-    if (file->kind != FileKind::InPlace && file->pending.size() >= FLUSH_SIZE) return flushPending(*file);
+    bool inMemory = file->kind == FileKind::InPlace || file->kind == FileKind::Linked;
+    if (!inMemory && file->pending.size() >= FLUSH_SIZE) return flushPending(*file);
     return true;
 }
 
@@ -278,7 +384,8 @@ bool commitFile(FileHandle handle) {
     switch (file->kind) {
         case FileKind::Replacing: ok = commitReplacement(*file); break;
         case FileKind::InPlace: ok = commitInPlace(*file); break;
-        case FileKind::Fresh: ok = flushPending(*file) && fsync(file->fd) == 0; break;
+        case FileKind::Linked: ok = commitLinked(*file); break;
+        case FileKind::Private:  // named only by publishFile()
         case FileKind::Reading: break;
     }
     file->committed = ok;
@@ -289,8 +396,6 @@ bool commitFile(FileHandle handle) {
 void closeFile(FileHandle handle) {
     HostFile* file = fileOf(handle);
     if (!file) return;
-    // A recovery file keeps what was written even without a commit.
-    if (file->kind == FileKind::Fresh && !file->committed) flushPending(*file);
     if (file->fd >= 0) close(file->fd);
     if (!file->temp.empty()) unlink(file->temp.c_str());
     *file = HostFile{};

@@ -21,6 +21,14 @@
 #include "tests/support/editor_fixture.h"
 #include "tests/support/editor_model.h"
 
+// A PathText holding `name` exactly, its length the name's.
+inline PathText pathOf(const std::string& name) {
+    PathText p{};
+    p.length = static_cast<uint8_t>(name.size());
+    std::copy(name.begin(), name.end(), p.text);
+    return p;
+}
+
 class FileTest : public EditorTest {
 protected:
     void SetUp() override {
@@ -67,13 +75,6 @@ protected:
         bool loaded = readDocument(handle);
         closeFile(handle);
         return loaded;
-    }
-
-    static PathText pathOf(const std::string& name) {
-        PathText p{};
-        p.length = static_cast<uint8_t>(name.size());
-        std::copy(name.begin(), name.end(), p.text);
-        return p;
     }
 
     static void expectStoreIntact() {

@@ -27,18 +27,21 @@ constexpr ScriptedKey extended(uint8_t scan, ShiftState shift = 0) { return {{sc
 constexpr ScriptedKey shiftCtrl(uint8_t scan, uint8_t ch = 0) {
     return {{scan, ch}, static_cast<ShiftState>(SHIFT_CTRL | SHIFT_LEFT)};
 }
+// A key of pasted text, as the terminal marks it; '\n' is Enter.
+constexpr ScriptedKey pasted(uint8_t ch) {
+    return ch == '\n' ? ScriptedKey{{SCAN_ENTER, 0x0D, true}, 0} : ScriptedKey{{0, ch, true}, 0};
+}
 inline constexpr ScriptedKey ENTER_KEY{{SCAN_ENTER, 0x0D}, 0};
 inline constexpr ScriptedKey BACKSPACE_KEY{{SCAN_BACKSPACE, 0x08}, 0};
 inline constexpr ScriptedKey ESC_KEY{{SCAN_ESC, 0x1B}, 0};
-
-// Scan codes of the letter keys, for Shift-Ctrl commands.
-inline constexpr uint8_t SCAN_LETTER_N = 0x31, SCAN_LETTER_Y = 0x15, SCAN_LETTER_B = 0x30,
-                         SCAN_LETTER_K = 0x25, SCAN_LETTER_H = 0x23, SCAN_LETTER_M = 0x32,
-                         SCAN_LETTER_O = 0x18, SCAN_LETTER_D = 0x20, SCAN_LETTER_P = 0x19;
+// Not a key: a pause longer than the idle time, in which readKey() runs the
+// idle hook (setIdleHook) before it takes the next scripted key.
+inline constexpr ScriptedKey IDLE_PAUSE{{0xFF, 0xFF}, 0xFF};
 
 void scriptKeys(std::initializer_list<ScriptedKey> keys);
 void scriptKeys(const std::vector<ScriptedKey>& keys);
 void scriptText(const std::string& text);  // one typed key per byte
+void scriptPaste(const std::string& text);  // one pasted key per byte
 void clearScript();
 // A clean screen, line store, host services and key script, then the
 // start-up sequence: every test, fuzz input and benchmark run starts here.

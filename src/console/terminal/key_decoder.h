@@ -22,8 +22,9 @@
 //   Shift-Ctrl command too. LF is Enter.
 // - Text outside ASCII is its code page 437 byte with scan code 0, or nothing
 //   where code page 437 lacks it; malformed UTF-8 is dropped.
-// - Pasted text is typed: line ends (CR, LF, CR LF) are one Enter each, tabs
-//   stay, other control codes and escape sequences are dropped.
+// - Pasted text is typed, each key marked as pasted: line ends (CR, LF,
+//   CR LF) are one Enter each, tabs stay, other control codes and escape
+//   sequences are dropped.
 // - Combinations the PC has no code for (Ctrl-1), key releases, lone
 //   modifier keys and unknown or overlong sequences give nothing.
 #pragma once

@@ -38,6 +38,8 @@ struct Session {
     sigset_t signals;
     std::string frame;
     bool numericPad;  // the console's pad is left out of application mode
+    timespec lastKeyAt;  // when the last key was returned, or the session opened
+    bool idleReported;   // Idle has been returned since then
 };
 
 Session session;
@@ -232,6 +234,8 @@ bool openSession(const SessionOptions& options) {
     queryWindowSize();
     session.modes = {options.alternateScreen, KeyProtocol::Legacy};
     session.probe = {};
+    clock_gettime(CLOCK_MONOTONIC, &session.lastKeyAt);
+    session.idleReported = false;
     rememberExitBytes();
     setRawMode();
     restored = 0;
@@ -261,7 +265,7 @@ void awaitKeyProtocol() {
 
 void setSessionSignals(const sigset_t& signals) { session.signals = signals; }
 
-SessionWake nextSessionKey(SessionKey& key) {
+SessionWake nextSessionKey(SessionKey& key, int idleMs) {
     for (;;) {
         if (terminateSignal) {
             lastTerminateSignal = terminateSignal;
@@ -288,27 +292,43 @@ SessionWake nextSessionKey(SessionKey& key) {
             --session.queueCount;
             // The console's bytes carry no modifiers; its keyboard state
             // does, read as soon as the key is taken.
+            // Pasted text was not typed: no key was held for it.
             ShiftState keyboard = 0;
-            if (session.options.linuxConsole && consoleShiftState(keyboard)) {
+            if (session.options.linuxConsole && !key.key.pasted && consoleShiftState(keyboard)) {
                 PcKey pc = consoleKey(key.key, key.shift, keyboard);
                 key.key = pc.key;
                 key.shift = pc.shift;
             }
+            clock_gettime(CLOCK_MONOTONIC, &session.lastKeyAt);
+            session.idleReported = false;
             return SessionWake::Key;
         }
         renderScreen();
         bool waiting = decoderWaiting(session.decoder) && !decoderInPaste(session.decoder);
-        int timeout = waiting ? ESCAPE_WAIT_MS : -1;
-        // The probe's wait ends on time while the reader waits for keys.
-        bool probeFirst = false;
-        if (probing()) {
-            long left = probeTimeLeft() > 0 ? probeTimeLeft() : 0;
-            probeFirst = timeout < 0 || left < timeout;
-            if (probeFirst) timeout = static_cast<int>(left);
+        int wait = waiting ? ESCAPE_WAIT_MS : -1;
+        if (idleMs >= 0 && !session.idleReported) {
+            long idleLeft = idleMs - millisecondsSince(session.lastKeyAt);
+            if (idleLeft <= 0) {
+                session.idleReported = true;
+                return SessionWake::Idle;
+            }
+            // Only a wait that ran its whole escape time may end a sequence.
+            if (wait < 0 || idleLeft < wait) {
+                wait = static_cast<int>(idleLeft);
+                waiting = false;
+            }
         }
-        Input got = waitAndRead(timeout);
+        // The probe's wait ends on time while the reader waits for keys.
+        if (probing()) {
+            long probeLeft = probeTimeLeft() > 0 ? probeTimeLeft() : 0;
+            if (wait < 0 || probeLeft < wait) {
+                wait = static_cast<int>(probeLeft);
+                waiting = false;
+            }
+        }
+        Input got = waitAndRead(wait);
         if (probing() && probeTimeLeft() <= 0) settleProtocol();
-        if (got == Input::TimedOut && waiting && !probeFirst) expireDecoder(session.decoder, onDecoded, nullptr);
+        if (got == Input::TimedOut && waiting) expireDecoder(session.decoder, onDecoded, nullptr);
         if (got == Input::Gone) return SessionWake::EndOfInput;
     }
 }

@@ -17,16 +17,20 @@ struct Ev {
     DecodedKind kind;
     uint8_t scan, ch, flags;
     uint16_t value;
+    bool pasted = false;
     bool operator==(const Ev&) const = default;
 };
 
 Ev key(uint8_t scan, uint8_t ch, uint8_t flags = 0) { return {DecodedKind::Key, scan, ch, flags, 0}; }
+// A key of pasted text.
+Ev pk(uint8_t scan, uint8_t ch) { return {DecodedKind::Key, scan, ch, 0, 0, true}; }
 Ev reply(DecodedKind kind, uint16_t value = 0) { return {kind, 0, 0, 0, value}; }
 
 std::ostream& operator<<(std::ostream& os, const Ev& e) {
     char text[64];
     if (e.kind == DecodedKind::Key)
-        std::snprintf(text, sizeof text, "key(%02X/%02X flags %02X)", e.scan, e.ch, e.flags);
+        std::snprintf(text, sizeof text, "key(%02X/%02X flags %02X%s)", e.scan, e.ch, e.flags,
+                      e.pasted ? ", pasted" : "");
     else
         std::snprintf(text, sizeof text, "reply(kind %d value %u)", static_cast<int>(e.kind), e.value);
     return os << text;
@@ -45,12 +49,13 @@ std::string printable(const std::string& bytes) {
 
 void collect(const DecodedEvent& event, void* context) {
     auto& events = *static_cast<std::vector<Ev>*>(context);
-    events.push_back({event.kind, event.key.scan, event.key.ch, event.shift, event.value});
+    events.push_back({event.kind, event.key.scan, event.key.ch, event.shift, event.value, event.key.pasted});
 }
 
 struct Decoded {
     std::vector<Ev> events;
     bool waitingAtEnd;
+    bool pastingAtEnd;  // a paste began and has not ended
 };
 
 // Feeds `bytes` in the pieces that `cuts` mark, then lets the wait run out.
@@ -68,6 +73,7 @@ Decoded decodeInPieces(const std::string& bytes, const std::vector<size_t>& cuts
     }
     feedDecoder(decoder, data + from, bytes.size() - from, collect, &result.events);
     result.waitingAtEnd = decoderWaiting(decoder);
+    result.pastingAtEnd = decoderInPaste(decoder);
     expireDecoder(decoder, collect, &result.events);
     EXPECT_FALSE(decoderWaiting(decoder));
     return result;
@@ -93,7 +99,7 @@ void expectCases(const std::vector<Case>& cases, DecoderSettings settings = {}, 
         EXPECT_EQ(decodeInPieces(c.bytes, everyByte, settings, numLock).events, c.expected) << "byte by byte";
         if (!whole.waitingAtEnd) {
             std::vector<Ev> more = c.expected;
-            more.push_back(key(0x2C, 'z'));
+            more.push_back(whole.pastingAtEnd ? pk(0x2C, 'z') : key(0x2C, 'z'));
             EXPECT_EQ(decodeInPieces(c.bytes + "z", {}, settings, numLock).events, more) << "with a key after";
         }
     }
@@ -411,15 +417,11 @@ TEST(KeyDecoderTest, AltWithAKey) {
 }
 
 TEST(KeyDecoderTest, AltWithABlockLetterIsTheCommandInEveryForm) {
-    const struct {
-        char letter;
-        uint8_t scan;
-    } letters[] = {{'n', 0x31}, {'y', 0x15}, {'b', 0x30}, {'k', 0x25}, {'h', 0x23},
-                   {'m', 0x32}, {'o', 0x18}, {'d', 0x20}, {'p', 0x19}};
     std::vector<Case> cases;
-    for (const auto& l : letters) {
-        std::string lower(1, l.letter), upper(1, static_cast<char>(l.letter - 0x20));
-        std::string code = std::to_string(l.letter), upperCode = std::to_string(l.letter - 0x20);
+    for (const BlockLetter& l : BLOCK_LETTERS) {
+        const char letter = static_cast<char>(l.letter | 0x20);
+        std::string lower(1, letter), upper(1, l.letter);
+        std::string code = std::to_string(letter), upperCode = std::to_string(l.letter);
         std::vector<Ev> command = {key(l.scan, static_cast<uint8_t>(l.letter & 0x1F), SC)};
         for (const std::string& bytes :
              {"\x1b" + lower, "\x1b" + upper, CSI "27;3;" + code + "~", CSI "27;4;" + upperCode + "~",
@@ -488,24 +490,26 @@ TEST(KeyDecoderTest, LinuxConsoleSequences) {
                 numericPad);
 }
 
+// Pasted keys are marked as pasted; the keys after the paste are typed again.
 TEST(KeyDecoderTest, BracketedPasteIsTextOnly) {
     expectCases({
         {CSI "200~ab\r\ncd\n\re\x0e\tf" CSI "201~",
-         {key(0x1E, 'a'), key(0x30, 'b'), key(0x1C, 0x0D), key(0x2E, 'c'), key(0x20, 'd'), key(0x1C, 0x0D),
-          key(0x1C, 0x0D), key(0x12, 'e'), key(0x0F, 0x09), key(0x21, 'f')}},
-        {CSI "200~\r\r\n\n" CSI "201~", {key(0x1C, 0x0D), key(0x1C, 0x0D), key(0x1C, 0x0D)}},
+         {pk(0x1E, 'a'), pk(0x30, 'b'), pk(0x1C, 0x0D), pk(0x2E, 'c'), pk(0x20, 'd'), pk(0x1C, 0x0D),
+          pk(0x1C, 0x0D), pk(0x12, 'e'), pk(0x0F, 0x09), pk(0x21, 'f')}},
+        {CSI "200~\r\r\n\n" CSI "201~", {pk(0x1C, 0x0D), pk(0x1C, 0x0D), pk(0x1C, 0x0D)}},
         {CSI "200~\x08\x10\x04\x7f\x1b\r" CSI "201~", {}},
         {CSI "200~" CSI "A" CSI "2;5~" SS3 "P" CSI "201~", {}},
-        {CSI "200~" CSI "31mred" CSI "0m" CSI "201~", {key(0x13, 'r'), key(0x12, 'e'), key(0x20, 'd')}},
+        {CSI "200~" CSI "31mred" CSI "0m" CSI "201~", {pk(0x13, 'r'), pk(0x12, 'e'), pk(0x20, 'd')}},
         {CSI "200~" CSI "200~" CSI "201~\x0e", {key(0x31, 0x0E, SC)}},
-        {CSI "200~\xc3\xa9\xe2\x82\xac" CSI "201~", {key(0x00, 0x82)}},
-        {CSI "200~x" CSI "201~\x0e", {key(0x2D, 'x'), key(0x31, 0x0E, SC)}},
+        {CSI "200~\xc3\xa9\xe2\x82\xac" CSI "201~", {pk(0x00, 0x82)}},
+        {CSI "200~x" CSI "201~\x0e", {pk(0x2D, 'x'), key(0x31, 0x0E, SC)}},
+        {"a" CSI "200~x" CSI "201~y", {key(0x1E, 'a'), pk(0x2D, 'x'), key(0x15, 'y')}},
         // A pasted ESC just before the end is no Alt prefix to the end marker.
-        {CSI "200~x\x1b" CSI "201~\x0e", {key(0x2D, 'x'), key(0x31, 0x0E, SC)}},
+        {CSI "200~x\x1b" CSI "201~\x0e", {pk(0x2D, 'x'), key(0x31, 0x0E, SC)}},
         {CSI "200~\x1b\x1b\x1b" CSI "201~\x0e", {key(0x31, 0x0E, SC)}},
-        {CSI "200~x\x1b", {key(0x2D, 'x')}},
-        {CSI "200~x\x1b[20", {key(0x2D, 'x')}},
-        {CSI "200~x\x1b[20a", {key(0x2D, 'x')}},
+        {CSI "200~x\x1b", {pk(0x2D, 'x')}},
+        {CSI "200~x\x1b[20", {pk(0x2D, 'x')}},
+        {CSI "200~x\x1b[20a", {pk(0x2D, 'x')}},
     });
 }
 

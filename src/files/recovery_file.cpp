@@ -1,0 +1,122 @@
+// The recovery file: the document kept when the program must end without
+// the user saving it.
+#include <cstdio>
+#include <cstring>
+
+#include "editor/editor.h"
+#include "files/document_copies.h"
+#include "files/files.h"
+#include "host/dos.h"
+#include "store/line_store.h"
+
+namespace {
+
+constexpr char SUFFIX[] = ".save";
+constexpr int MAX_NUMBER = 9;
+constexpr int MAX_PLACES = 4;  // beside, working directory, state, temporary
+
+// PathText or FileName as a zero-terminated name.
+template <size_t N>
+void terminated(const uint8_t (&text)[N], size_t length, char (&out)[N + 1]) {
+    if (length > N) length = N;
+    length = strnlen(reinterpret_cast<const char*>(text), length);
+    std::memcpy(out, text, length);
+    out[length] = 0;
+}
+
+// The directory part of a host path ("/" for a file at the root).
+void directoryOf(const char* path, char out[HOST_PATH_SIZE]) {
+    const char* slash = std::strrchr(path, '/');
+    size_t length = slash == nullptr ? 0 : static_cast<size_t>(slash - path);
+    if (length == 0) length = 1;
+    std::memcpy(out, slash == nullptr ? "." : path, length);
+    out[length] = 0;
+}
+
+const char* lastComponent(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+// `directory`/`base`.save, with the number for 2 … 9; false when too long.
+bool recoveryName(const char* directory, const char* base, int number, char out[HOST_PATH_SIZE]) {
+    const char* separator = std::strcmp(directory, "/") == 0 ? "" : "/";
+    int length = number > 1 ? std::snprintf(out, HOST_PATH_SIZE, "%s%s%s%s%d", directory, separator, base, SUFFIX, number)
+                            : std::snprintf(out, HOST_PATH_SIZE, "%s%s%s%s", directory, separator, base, SUFFIX);
+    return length > 0 && length < static_cast<int>(HOST_PATH_SIZE);
+}
+
+// The document written whole in `directory` under the first free name;
+// false, leaving nothing there, when it cannot be.
+bool writeIn(const char* directory, const char* base, char writtenTo[HOST_PATH_SIZE]) {
+    FileHandle handle = createPrivateFile(directory);
+    if (handle == NO_FILE) return false;
+    bool written = false;
+    if (writeDocument(handle)) {
+        for (int number = 1; number <= MAX_NUMBER; ++number) {
+            if (!recoveryName(directory, base, number, writtenTo)) break;
+            PublishResult result = publishFile(handle, writtenTo, false);
+            if (result == PublishResult::NameTaken) continue;
+            written = result == PublishResult::Published;
+            break;
+        }
+    }
+    closeFile(handle);
+    return written;
+}
+
+struct Places {
+    char directory[MAX_PLACES][HOST_PATH_SIZE];
+    int count = 0;
+
+    void add(const char* dir) {
+        for (int i = 0; i < count; ++i)
+            if (std::strcmp(directory[i], dir) == 0) return;
+        if (count < MAX_PLACES) std::strcpy(directory[count++], dir);
+    }
+};
+
+}  // namespace
+
+bool documentIsOneEmptyLine() {
+    if (editor.lineCount > 1) return false;
+    locateLine(1);
+    loadWorkingLine();
+    return workingLine.length == 0;
+}
+
+bool documentHostPath(char out[HOST_PATH_SIZE]) {
+    char path[sizeof pathText.text + 1];
+    terminated(pathText.text, pathText.length, path);
+    if (path[0] != 0 && hostPathOf(path, out)) return true;
+    char name[sizeof fileName.name + 1];
+    terminated(fileName.name, sizeof fileName.name, name);
+    return name[0] != 0 && hostPathOf(name, out);
+}
+
+RecoveryOutcome writeRecoveryFile(char writtenTo[HOST_PATH_SIZE]) {
+    if (!documentModified() || editor.lineCount == 0 || documentIsOneEmptyLine()) return RecoveryOutcome::NotNeeded;
+    static Places places;  // 20 KB: kept off a stack that may be short
+    places = Places{};
+    static char document[HOST_PATH_SIZE], here[HOST_PATH_SIZE], dir[HOST_PATH_SIZE];
+    char name[sizeof fileName.name + 1];
+    terminated(fileName.name, sizeof fileName.name, name);
+    const char* base = name[0] != 0 ? name : "NONAME.DOC";
+    if (documentHostPath(document)) {
+        base = lastComponent(document);
+        directoryOf(document, dir);
+        places.add(dir);
+    }
+    if (name[0] != 0 && hostPathOf(name, here)) {
+        directoryOf(here, dir);
+        places.add(dir);
+    }
+    if (stateDirectory(dir)) places.add(dir);
+    temporaryDirectory(dir);
+    places.add(dir);
+
+    for (int i = 0; i < places.count; ++i)
+        if (writeIn(places.directory[i], base, writtenTo)) return RecoveryOutcome::Written;
+    writtenTo[0] = 0;
+    return RecoveryOutcome::Failed;
+}

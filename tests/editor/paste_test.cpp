@@ -1,0 +1,101 @@
+// Pasted text is inserted whatever the mode and leaves the mode alone; its
+// line breaks split lines as Enter does in insert mode. When the pool runs
+// out part way, what fitted stays and one ERROR banner shows.
+#include <gtest/gtest.h>
+
+#include "tests/support/editing_fixture.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class PasteTest : public EditingTest {
+protected:
+    static void paste(const std::string& text) {
+        scriptPaste(text);
+        dispatchScript();
+    }
+    static bool indicatorSaysInsert() { return screen.cells[1][74].ch == 'I'; }
+};
+
+std::string numbered(unsigned n) {
+    std::string text;
+    for (unsigned i = 1; i <= n; ++i) text += "pasted " + std::to_string(i) + "\n";
+    return text;
+}
+
+Lines numberedThenEmpty(unsigned n) {
+    Lines lines;
+    for (unsigned i = 1; i <= n; ++i) lines.push_back("pasted " + std::to_string(i));
+    lines.push_back("");
+    return lines;
+}
+
+struct PasteCase {
+    const char* what;
+    Lines document;
+    unsigned line, column;
+    std::string text;
+    Lines after;
+    unsigned lineAfter, columnAfter;
+};
+
+const PasteCase PASTE_CASES[] = {
+    {"thirty lines into an empty document", {""}, 1, 1, numbered(30), numberedThenEmpty(30), 31, 1},
+    {"into the middle of a line", {"headtail", "next"}, 1, 5, "one\ntwo", {"headone", "twotail", "next"}, 2, 4},
+    {"beyond the end of a line", {"ab"}, 1, 5, "x\ny", {"ab  x", "y"}, 2, 2},
+    {"a tab and an empty line", {"z"}, 1, 1, "\t\n\n", {"\t", "", "z"}, 3, 1},
+    {"a line longer than a line may be goes on below", {""}, 1, 1, std::string(300, 'w'),
+     {std::string(255, 'w'), std::string(45, 'w')}, 2, 46},
+    {"into a full line: split at the cursor", {std::string(255, 'f')}, 1, 11, "ab",
+     {std::string(10, 'f'), "ab" + std::string(245, 'f')}, 2, 3},
+};
+
+TEST_F(PasteTest, InsertsInEitherModeAndLeavesTheModeAsItWas) {
+    for (bool insert : {false, true}) {
+        for (const PasteCase& c : PASTE_CASES) {
+            SCOPED_TRACE(std::string(c.what) + (insert ? ", insert mode" : ", overwrite mode"));
+            restart();
+            setInsertMode(insert);
+            setDocument(c.document);
+            placeAt(c.line, c.column, c.line < WINDOW_ROWS ? c.line + 1 : WINDOW_ROWS);
+            paste(c.text);
+            EXPECT_EQ(documentLines(), c.after);
+            EXPECT_EQ(editor.lineNumber, c.lineAfter);
+            EXPECT_EQ(editor.column, c.columnAfter);
+            EXPECT_EQ(editor.insertMode, insert);
+            EXPECT_EQ(indicatorSaysInsert(), insert);
+            EXPECT_EQ(checkLineStore(editor.lineCount, editor.blockBegin, editor.blockEnd), nullptr);
+        }
+    }
+}
+
+TEST_F(PasteTest, TypedKeysAfterAPasteFollowTheModeAgain) {
+    setDocument({"abc"});
+    paste("xy\n");
+    type("Q");
+    press({ENTER_KEY});
+    EXPECT_EQ(documentLines(), (Lines{"xy", "Qbc"})) << "typed Q overwrites, typed Enter moves down";
+}
+
+// The pool holds a few lines of the paste: those stay, the banner shows once
+// and takes the first key typed after the paste; the next key types again.
+TEST_F(PasteTest, PoolRunningOutKeepsWhatFittedAndShowsOneBanner) {
+    setPoolLimitForTests(MAX_POOL_BLOCKS);
+    setPoolLimitForTests(MAX_POOL_BLOCKS - blocksAvailable() + 5);
+    scriptPaste(numbered(40));
+    scriptKeys({ESC_KEY});
+    scriptText("z");
+    dispatchScript();
+
+    Lines lines = documentLines();
+    ASSERT_GE(lines.size(), 3u);
+    ASSERT_LT(lines.size(), 40u);
+    for (size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_EQ(lines[i], "pasted " + std::to_string(i + 1));
+    EXPECT_EQ(lines.back(), "pasted " + std::to_string(lines.size()) + "z")
+        << "one banner took Esc; the z after it was typed where the paste stopped";
+    EXPECT_FALSE(editor.insertMode);
+    EXPECT_EQ(checkLineStore(editor.lineCount, editor.blockBegin, editor.blockEnd), nullptr);
+}
+
+}  // namespace
