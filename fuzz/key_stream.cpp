@@ -97,7 +97,6 @@ void collect(const DecodedEvent& event, void* context) {
 // this process's reach: help, save (to the working directory), load and the
 // menus, and printing the block (to the system's printer).
 bool reachesOutside(const Key& k) {
-    constexpr uint8_t SCAN_LETTER_P = 0x19;
     bool shiftCtrl = (k.shift & (SHIFT_CTRL | SHIFT_LEFT | SHIFT_RIGHT)) > SHIFT_CTRL;
     if (shiftCtrl) return k.key.scan == SCAN_LETTER_P;
     bool isExtended = k.key.ch == 0x00 || k.key.ch == 0xE0;

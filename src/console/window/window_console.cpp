@@ -21,6 +21,10 @@ ShiftState lastShift = 0;
 WindowTerminationHook terminationHook = nullptr;
 bool farewellOpenLine = false;
 volatile sig_atomic_t endingSignal = 0;
+void (*idleHook)() = nullptr;
+uint32_t idleWaitMs = 0;
+uint32_t lastKeyAt = 0;  // SDL ticks of the last key returned
+bool idleDone = false;   // the hook has run since that key
 
 // How long a wait may last at most: signals are noticed between waits.
 constexpr uint32_t LONGEST_WAIT_MS = 200;
@@ -59,7 +63,8 @@ void installHandlers() {
 
 // The document is kept before the window goes, however it was closed.
 [[noreturn]] void endByTermination(int sig) {
-    char report[WINDOW_REPORT_SIZE] = {};
+    static char report[WINDOW_REPORT_SIZE];
+    report[0] = 0;
     if (terminationHook) terminationHook(report);
     closeDisplay();
     SDL_Quit();
@@ -142,10 +147,24 @@ KeyEvent readKey() {
             input.fullScreenAsked = false;
             toggleFullScreen();
         }
+        if (idleHook && !idleDone && SDL_GetTicks() - lastKeyAt >= idleWaitMs) {
+            idleDone = true;
+            idleHook();
+        }
         waitForEvents();
     }
     lastShift = press.shift;
+    lastKeyAt = SDL_GetTicks();
+    idleDone = false;
     return press.key;
+}
+
+// The waits are short (LONGEST_WAIT_MS), so the hook runs at most that late.
+void setIdleHook(void (*hook)(), int idleMs) {
+    idleHook = hook;
+    idleWaitMs = idleMs > 0 ? static_cast<uint32_t>(idleMs) : 0;
+    lastKeyAt = SDL_GetTicks();
+    idleDone = false;
 }
 
 ShiftState readShiftState() { return lastShift; }
