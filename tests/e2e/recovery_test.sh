@@ -2,8 +2,8 @@
 # Work kept when the editor is ended from outside: a recovery file that is
 # whole or absent, sent elsewhere by a full file system; none for a saved
 # document; two termination signals while the editor is busy still keep
-# the document; an idle snapshot survives kill -9 and quire --recover
-# lists it.
+# the document; an idle snapshot survives kill -9, quire --recover lists
+# it, and File -> Exit removes it.
 source "$(dirname "$0")/lib.sh"
 
 state="$E2E_DIR/.local/state/quire"  # the panes' HOME is the scratch directory
@@ -109,5 +109,17 @@ check "kill -9: nothing was written beside the document" test -z "$(ls -A "$E2E_
 send_line "reset; clear; '$QUIRE' --recover"
 check "--recover names the document" wait_for "$E2E_DIR/killed/NONAME.DOC"
 check "--recover names the snapshot file" wait_until "tm capture-pane -p -J" "$(basename "$(snapshot)")"
+
+# --- File -> Exit takes the snapshot along ------------------------------------
+mkdir -p "$E2E_DIR/left"
+send_line "clear; cd '$E2E_DIR/left'"
+run_quire
+send_keys -l "left behind on purpose"
+wait_for "left behind on purpose" || fail "exit: typed text did not show"
+left_snapshot() { find "$state" -name '*left%2FNONAME.DOC@*' 2>/dev/null | head -1; }
+check "exit: a snapshot once idle" wait_until left_snapshot "NONAME.DOC@" 6
+send_keys F10 Down Down Down Down Down Enter
+check "exit: the farewell" wait_for "Thanks for Using this Editor"
+check "exit: the snapshot is gone" test -z "$(left_snapshot)"
 
 e2e_finish
