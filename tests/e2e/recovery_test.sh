@@ -97,10 +97,14 @@ check "three signals: the terminal is given back" wait_until alternate_on 0
 mkdir -p "$E2E_DIR/killed"
 send_line "clear; cd '$E2E_DIR/killed'"
 run_quire
+typed_at=$(date +%s%N)
 send_keys -l "typed before kill -9"
 wait_for "typed before kill -9" || fail "kill -9: typed text did not show"
 snapshot() { find "$state" -name '*NONAME.DOC@*' 2>/dev/null | head -1; }
-check "no snapshot before the pause is over" test -z "$(snapshot)"
+# Unless this machine took two seconds to show the text.
+early=$(snapshot)
+check "no snapshot before the pause is over" \
+    test -z "$early" -o $((($(date +%s%N) - typed_at) / 1000000)) -ge 2000
 check "a snapshot once the editor has been idle" wait_until snapshot "NONAME.DOC@" 6
 kill -9 "$(quire_pid)"
 check "kill -9: quire ends" wait_for "quire-exit-137"
