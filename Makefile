@@ -45,6 +45,7 @@ test: test-deps build build-sanitize
 
 bench: build
 	@./$(BUILD)/quire_bench
+	@if [ -x $(BUILD)/quire_window_bench ]; then tests/window/with_xvfb.sh ./$(BUILD)/quire_window_bench; fi
 
 # quire against ne, nano and a trivial painter through a pseudo-terminal
 # (../shared/ptybench, built into $(BUILD)/ptybench); BENCH_FLAGS go to its
