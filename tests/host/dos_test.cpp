@@ -23,6 +23,7 @@
 
 #include "host/dos.h"
 #include "tests/support/key_script.h"
+#include "tests/support/unprivileged.h"
 
 namespace fs = std::filesystem;
 
@@ -556,29 +557,6 @@ TEST_F(DosTest, NewFilesNeverOverwrite) {
     EXPECT_TRUE(writeFile(h, bytes, 9));
     closeFile(h);
     EXPECT_EQ(readHostFile(root / "other.save"), "recovered") << "written in place, kept without a commit";
-}
-
-constexpr int PERMISSIONS_DO_NOT_BIND = 254;
-
-// Runs `body` as a user whom permissions bind: right here when the tests do
-// not run as root, else in a child process that has given root up. Gives
-// body's result, or -1 when it could not run.
-int unprivileged(const std::function<int()>& body) {
-    if (geteuid() != 0) return body();
-    pid_t pid = fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(255);
-        int result = 255;
-        try {
-            result = body();
-        } catch (...) {
-        }
-        _exit(result);
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 255) return -1;
-    return WEXITSTATUS(status);
 }
 
 TEST_F(DosTest, SavingInPlaceWhereTheDirectoryTakesNoNewFile) {

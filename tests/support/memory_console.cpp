@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <deque>
+#include <functional>
 
 #include "host/dos.h"
 #include "editor/editor.h"
@@ -9,18 +11,28 @@
 std::string farewellText;
 
 namespace {
-std::deque<ScriptedKey> script;
+// A key, or (with `action` set) something to do before the next key is read.
+struct ScriptStep {
+    ScriptedKey key;
+    std::function<void()> action;
+};
+std::deque<ScriptStep> script;
 ShiftState lastShift = 0;
 }  // namespace
 
-void scriptKeys(std::initializer_list<ScriptedKey> keys) { script.insert(script.end(), keys); }
-void scriptKeys(const std::vector<ScriptedKey>& keys) { script.insert(script.end(), keys.begin(), keys.end()); }
+void scriptKeys(std::initializer_list<ScriptedKey> keys) {
+    for (const ScriptedKey& k : keys) script.push_back({k, {}});
+}
+void scriptKeys(const std::vector<ScriptedKey>& keys) {
+    for (const ScriptedKey& k : keys) script.push_back({k, {}});
+}
 void scriptText(const std::string& text) {
-    for (unsigned char c : text) script.push_back(typed(c));
+    for (unsigned char c : text) script.push_back({typed(c), {}});
 }
 void scriptPaste(const std::string& text) {
-    for (unsigned char c : text) script.push_back(pasted(c));
+    for (unsigned char c : text) script.push_back({pasted(c), {}});
 }
+void scriptAction(std::function<void()> action) { script.push_back({{}, std::move(action)}); }
 void clearScript() {
     script.clear();
     lastShift = 0;
@@ -34,11 +46,18 @@ void startFreshEditor() {
     startEditor();
 }
 
-size_t scriptRemaining() { return script.size(); }
+size_t scriptRemaining() {
+    return static_cast<size_t>(std::count_if(script.begin(), script.end(), [](const ScriptStep& s) { return !s.action; }));
+}
 
 KeyEvent readKey() {
+    while (!script.empty() && script.front().action) {
+        std::function<void()> action = std::move(script.front().action);
+        script.pop_front();
+        action();
+    }
     if (script.empty()) throw ScriptEnded{};
-    ScriptedKey k = script.front();
+    ScriptedKey k = script.front().key;
     script.pop_front();
     lastShift = k.shift;
     return k.key;
