@@ -151,6 +151,29 @@ TEST_F(DosTest, StartsOnDriveCInTheWorkingDirectory) {
     EXPECT_EQ(result, expected);
 }
 
+// Mapped for a test, C: names nothing outside its directory: not by an
+// absolute name, nor by ".." from its root.
+TEST_F(DosTest, DriveCMappedForATestStaysInsideItsDirectory) {
+    fs::create_directories(root / "c" / "inner");
+    writeHostFile(root / "c" / "inner" / "in.txt", "inside");
+    mapDriveForTests('C', (root / "c").c_str());
+    selectDrive(DRIVE_C);
+    EXPECT_EQ(currentDirectory(), "");
+    EXPECT_EQ(openAndRead("C:\\inner\\in.txt"), "inside");
+    EXPECT_EQ(openAndRead("C:\\etc\\passwd"), "<no file>");
+    EXPECT_FALSE(save("..\\escaped.txt", "x"));
+    EXPECT_TRUE(save("\\top.txt", "top"));
+    EXPECT_EQ(readHostFile(root / "c" / "top.txt"), "top");
+    EXPECT_FALSE(fs::exists(root / "escaped.txt"));
+
+    mapDriveForTests('C', nullptr);
+    char cwd[PATH_MAX];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    std::string expected = cwd + 1;
+    std::replace(expected.begin(), expected.end(), '/', '\\');
+    EXPECT_EQ(currentDirectory(), expected) << "unmapped, C: is the whole file system again";
+}
+
 TEST_F(DosTest, InvalidDrivesLeaveTheCurrentDriveAlone) {
     for (int drive : {0, 1, DRIVE_E, 25, 26, 158, -1}) {
         selectDrive(drive);
