@@ -1,5 +1,6 @@
 MAKEFLAGS += --no-print-directory
 # make run: build the optimised editor and start it.
+# make run-window: the same, in a window of its own (SDL2).
 # make test: build and run every test: unit and behaviour tests, fuzz
 #            targets and end-to-end tests, then the same tests (but the
 #            end-to-end ones) under AddressSanitizer and UBSan.
@@ -9,7 +10,7 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 
-.PHONY: all run test deps test-deps build build-sanitize bench fuzz install clean
+.PHONY: all run run-window test deps test-deps build build-sanitize bench fuzz install clean
 
 all: build
 
@@ -29,6 +30,13 @@ build-sanitize: deps
 
 run: build
 	@./$(BUILD)/quire
+
+# The same editor in a window of its own (SDL2), where SDL2 was found.
+run-window:
+	@scripts/ensure-deps.sh --window
+	@$(MAKE) build
+	@test -x $(BUILD)/quire-window || { echo "quire-window was not built: SDL2 is missing (scripts/ensure-deps.sh installs it)" >&2; exit 1; }
+	@./$(BUILD)/quire-window
 
 test: test-deps build build-sanitize
 	@scripts/check-source.sh

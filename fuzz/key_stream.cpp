@@ -163,8 +163,8 @@ void buildDocument(unsigned which) {
     locateLine(1);
     for (unsigned i = 0; i < DOCUMENT_LINES[which]; ++i) {
         if (i > 0) {
-            linePosition.previous = linePosition.current;
-            linePosition.current = linkEmptyLine(linePosition.current);
+            (void)linkEmptyLine(linePosition.current);
+            stepToNextLine();
             ++editor.lineCount;
         }
         uint8_t ch;

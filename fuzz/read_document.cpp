@@ -45,8 +45,8 @@ void startWithDocument() {
                                         ""};
     for (size_t i = 0; i < 3; ++i) {
         if (i > 0) {
-            linePosition.previous = linePosition.current;
-            linePosition.current = linkEmptyLine(linePosition.current);
+            (void)linkEmptyLine(linePosition.current);
+            stepToNextLine();
             ++editor.lineCount;
         }
         workingLine.length = static_cast<uint8_t>(std::strlen(lines[i]));

@@ -89,4 +89,16 @@ if [[ -n "$found" ]]; then
     echo "src/ parts must include only parts below them" >&2
     status=1
 fi
+# The located position belongs to the store: other parts may point
+# `current` at a line they hold, but `previous` comes only from the store's
+# own walks (locateLine, stepToNextLine), which keep the two consistent.
+found=$(find src -path src/store -prune -o \( -name '*.cpp' -o -name '*.h' \) -print | sort | xargs awk '
+    { line = $0; sub(/\/\/.*/, "", line) }
+    line ~ /linePosition[ \t]*(=[^=]|\.previous[ \t]*([-+*\/|&^]?=[^=]|\+\+|--))/ ||
+    line ~ /(\+\+|--)[ \t]*linePosition\.previous/ { print FILENAME ":" FNR ": " $0 }')
+if [[ -n "$found" ]]; then
+    echo "$found"
+    echo "outside src/store/, only linePosition.current may be set" >&2
+    status=1
+fi
 exit $status

@@ -5,6 +5,12 @@ set -euo pipefail
 
 packages=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libcups2-dev
           tmux)
+# quire-window builds with SDL2 and zlib and draws console-data's VGA font;
+# without them the build leaves out only that program.
+window_packages=(libsdl2-dev zlib1g-dev console-data)
+if [[ "${1:-}" == "--window" ]]; then
+    packages+=("${window_packages[@]}")
+fi
 if [[ "${1:-}" == "--test" ]]; then
     # End-to-end tests in real terminals and against a real print server.
     # procps gives pgrep; kitty draws with OpenGL (Mesa's software renderer
@@ -12,7 +18,7 @@ if [[ "${1:-}" == "--test" ]]; then
     # take the README screenshot; valgrind checks the editor's memory use.
     packages+=(cups-daemon cups-client cups-bsd xvfb xterm xdotool kitty x11-utils procps libgl1
                libgl1-mesa-dri libegl1 fonts-dejavu-core x11-apps
-               imagemagick valgrind)
+               imagemagick valgrind "${window_packages[@]}")
 fi
 
 missing=()

@@ -10,10 +10,6 @@
 
 namespace {
 
-// The scan codes of the nine command letters.
-constexpr uint8_t SCAN_N = 0x31, SCAN_Y = 0x15, SCAN_B = 0x30, SCAN_K = 0x25, SCAN_H = 0x23,
-                  SCAN_M = 0x32, SCAN_O = 0x18, SCAN_D = 0x20, SCAN_P = 0x19;
-
 bool blockEmpty() { return editor.blockEnd <= editor.blockBegin; }
 
 // On a full pool the insertion refuses itself, banner and repaint included.
@@ -165,18 +161,21 @@ struct BlockCommand {
 };
 
 constexpr BlockCommand BLOCK_COMMANDS[] = {
-    {SCAN_N, insertOneLine}, {SCAN_Y, deleteOneLine}, {SCAN_B, setBlockBegin},
-    {SCAN_K, setBlockEnd},   {SCAN_H, hideBlock},     {SCAN_M, moveBlock},
-    {SCAN_O, copyBlock},     {SCAN_D, deleteBlock},   {SCAN_P, printBlock},
+    {SCAN_LETTER_N, insertOneLine}, {SCAN_LETTER_Y, deleteOneLine}, {SCAN_LETTER_B, setBlockBegin},
+    {SCAN_LETTER_K, setBlockEnd},   {SCAN_LETTER_H, hideBlock},     {SCAN_LETTER_M, moveBlock},
+    {SCAN_LETTER_O, copyBlock},     {SCAN_LETTER_D, deleteBlock},   {SCAN_LETTER_P, printBlock},
 };
 
-constexpr bool scansUnique() {
-    for (const BlockCommand& a : BLOCK_COMMANDS)
-        for (const BlockCommand& b : BLOCK_COMMANDS)
-            if (&a != &b && a.scan == b.scan) return false;
+// One command for each of the nine letters, none twice.
+constexpr bool oneCommandPerLetter() {
+    for (const BlockLetter& letter : BLOCK_LETTERS) {
+        int commands = 0;
+        for (const BlockCommand& command : BLOCK_COMMANDS) commands += command.scan == letter.scan;
+        if (commands != 1) return false;
+    }
     return true;
 }
-static_assert(std::size(BLOCK_COMMANDS) == 9 && scansUnique());
+static_assert(std::size(BLOCK_COMMANDS) == std::size(BLOCK_LETTERS) && oneCommandPerLetter());
 
 }  // namespace
 

@@ -126,8 +126,29 @@ inline constexpr uint8_t SCAN_DEL = 0x53;
 inline constexpr uint8_t SCAN_CTRL_PGDN = 0x76;
 inline constexpr uint8_t SCAN_CTRL_PGUP = 0x84;
 
+// The nine letters that are the line and block commands when typed with
+// Shift and Ctrl held, with the scan codes of their keys. Every part that
+// knows the commands (the commands themselves, the key decoder's Alt and
+// control-code forms, tests and fuzz targets) takes them from here.
+inline constexpr uint8_t SCAN_LETTER_N = 0x31, SCAN_LETTER_Y = 0x15, SCAN_LETTER_B = 0x30,
+                         SCAN_LETTER_K = 0x25, SCAN_LETTER_H = 0x23, SCAN_LETTER_M = 0x32,
+                         SCAN_LETTER_O = 0x18, SCAN_LETTER_D = 0x20, SCAN_LETTER_P = 0x19;
+struct BlockLetter {
+    char letter;  // upper case
+    uint8_t scan;
+};
+inline constexpr BlockLetter BLOCK_LETTERS[9] = {
+    {'N', SCAN_LETTER_N}, {'Y', SCAN_LETTER_Y}, {'B', SCAN_LETTER_B}, {'K', SCAN_LETTER_K}, {'H', SCAN_LETTER_H},
+    {'M', SCAN_LETTER_M}, {'O', SCAN_LETTER_O}, {'D', SCAN_LETTER_D}, {'P', SCAN_LETTER_P},
+};
+
 // Waits for the next key press; no time-out, no look-ahead.
 KeyEvent readKey();
+// Asks readKey() to call `hook` once it has waited `idleMs` milliseconds
+// since the last key it returned, once per pause: not again before another
+// key. The hook runs inside the wait, with no command half done, and must
+// leave the editor's state as it found it. nullptr: never.
+void setIdleHook(void (*hook)(), int idleMs);
 // The shift flags that came with the key readKey() returned last.
 ShiftState readShiftState();
 // True for a monochrome adapter; on the host there is none.

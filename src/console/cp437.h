@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/utf8.h"
+
 // Unicode code point of each code page 437 glyph. 0x00 is the blank the
 // display shows for a zero byte; 0x01-0x1F and 0x7F are the glyphs the PC
 // draws for control codes, never the control codes themselves.
@@ -60,29 +62,22 @@ struct Utf8Literal {
     }
 };
 
-// Decodes one UTF-8 sequence at s[i]; advances i. Malformed input is a build
-// error because only consteval functions call it. (Not consteval itself:
-// clang 14 refuses a consteval call that takes its caller's local by
-// reference.)
-constexpr char32_t decodeUtf8(const char* s, size_t& i) {
-    auto b = static_cast<unsigned char>(s[i]);
-    int extra = b < 0x80 ? 0 : (b >> 5) == 0x6 ? 1 : (b >> 4) == 0xE ? 2 : (b >> 3) == 0x1E ? 3 : -1;
-    if (extra < 0) malformedUtf8InScreenText();
-    char32_t cp = extra == 0 ? b : b & (0x3F >> extra);
-    ++i;
-    for (int k = 0; k < extra; ++k, ++i) {
-        auto c = static_cast<unsigned char>(s[i]);
-        if ((c & 0xC0) != 0x80) malformedUtf8InScreenText();
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    return cp;
+// Decodes the character at s[i] of a literal of `size` bytes (without its
+// terminator); advances i. Malformed input is a build error because only
+// consteval functions call it. (Not consteval itself: clang 14 refuses a
+// consteval call that takes its caller's local by reference.)
+constexpr char32_t literalChar(const char* s, size_t size, size_t& i) {
+    Utf8Char c = decodeUtf8(s + i, size - i);
+    if (c.kind != Utf8Char::Kind::Character) malformedUtf8InScreenText();
+    i += c.length;
+    return c.cp;
 }
 
 template <Utf8Literal L>
 consteval size_t glyphCount() {
     size_t n = 0;
     for (size_t i = 0; i + 1 < sizeof(L.bytes);) {
-        decodeUtf8(L.bytes, i);
+        literalChar(L.bytes, sizeof(L.bytes) - 1, i);
         ++n;
     }
     return n;
@@ -97,9 +92,26 @@ consteval auto cp437() {
     std::array<uint8_t, cp437_detail::glyphCount<L>()> out{};
     size_t i = 0;
     for (auto& o : out) {
-        int b = unicodeToCp437(cp437_detail::decodeUtf8(L.bytes, i));
+        int b = unicodeToCp437(cp437_detail::literalChar(L.bytes, sizeof(L.bytes) - 1, i));
         if (b < 0) cp437_detail::screenTextNotInCodePage437();
         o = static_cast<uint8_t>(b);
     }
+    return out;
+}
+
+// cp437Rows<"┌──╖", "│ab║", "╘══╝">(): the code page 437 bytes of a box
+// image's rows, one row after the other, as BoxImage::chars wants them. Rows
+// of unequal width stop the build, so that no frame can come out ragged.
+template <cp437_detail::Utf8Literal First, cp437_detail::Utf8Literal... Rest>
+consteval auto cp437Rows() {
+    constexpr size_t width = cp437_detail::glyphCount<First>();
+    static_assert(((cp437_detail::glyphCount<Rest>() == width) && ...), "the rows of a box differ in width");
+    std::array<uint8_t, width * (1 + sizeof...(Rest))> out{};
+    size_t at = 0;
+    auto append = [&](const auto& row) {
+        for (uint8_t b : row) out[at++] = b;
+    };
+    append(cp437<First>());
+    (append(cp437<Rest>()), ...);
     return out;
 }

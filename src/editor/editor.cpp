@@ -52,8 +52,7 @@ void paintWindow(unsigned top, unsigned first) {
         if (i == 0) {
             locateLine(line);
         } else {
-            linePosition.previous = linePosition.current;
-            linePosition.current = nextLineLink(linePosition.current);
+            stepToNextLine();
         }
         loadWorkingLine();
         paintRow(WINDOW_TOP_ROW + i, first, marked(line) ? ATTR_INVERSE : ATTR_TEXT);

@@ -102,7 +102,6 @@ void splitLine(unsigned cut) {
     std::memcpy(tail, workingLine.text + cut, tailLength);
     workingLine.length = static_cast<uint8_t>(cut);
 
-    const BlockHandle original = linePosition.current;
     const BlockHandle added = linkEmptyLine(linePosition.previous);
     ++editor.lineCount;
     drawStatus();
@@ -111,8 +110,7 @@ void splitLine(unsigned cut) {
 
     std::memcpy(workingLine.text, tail, tailLength);
     workingLine.length = static_cast<uint8_t>(tailLength);
-    linePosition.previous = added;
-    linePosition.current = original;
+    stepToNextLine();  // back to the old line, now the one after `added`
     storeWorkingLine();
 }
 
@@ -219,7 +217,6 @@ bool insertLineAtCursor() {
 
 void joinNextLine() {
     const BlockHandle current = linePosition.current;
-    const BlockHandle previous = linePosition.previous;
     const BlockHandle following = nextLineLink(current);
 
     // The joined text starts at the cursor when the cursor is beyond the end.
@@ -228,7 +225,6 @@ void joinNextLine() {
     std::memcpy(joined, workingLine.text, workingLine.length);
     std::fill(joined + workingLine.length, joined + ownLength, uint8_t{' '});
 
-    linePosition.previous = current;
     linePosition.current = following;
     loadWorkingLine();
     if (workingLine.length != 0) {
@@ -237,13 +233,12 @@ void joinNextLine() {
         std::memcpy(joined + ownLength, workingLine.text, taken);
         std::memcpy(workingLine.text, joined, ownLength + taken);
         workingLine.length = static_cast<uint8_t>(ownLength + taken);
-        linePosition.previous = previous;
         linePosition.current = current;
         if (!storeIfRoom()) return;
     }
 
-    linePosition.previous = current;
-    linePosition.current = following;
+    linePosition.current = current;
+    stepToNextLine();
     removeLine();
     --editor.lineCount;
     markersForRemovedLine(editor.lineNumber);

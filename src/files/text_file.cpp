@@ -31,7 +31,7 @@ unsigned documentBlocks() {
     unsigned total = 0;
     BlockHandle line = nextLineLink(topSentinel());
     for (unsigned n = 1; n <= editor.lineCount; ++n, line = nextLineLink(line))
-        total += blocksForLine(blockBytes(line)[2]);
+        total += blocksForLine(lineLength(line));
     return total;
 }
 
@@ -68,9 +68,8 @@ bool endLine(LineBuilder& b) {
     if constexpr (Store) {
         if (!storeCurrent(b) || b.budget == 0) return false;
         --b.budget;
-        BlockHandle next = linkEmptyLine(linePosition.current);
-        linePosition.previous = linePosition.current;
-        linePosition.current = next;
+        (void)linkEmptyLine(linePosition.current);
+        stepToNextLine();
         ++editor.lineCount;
         b.storedLength = 0;
     } else {
@@ -146,8 +145,7 @@ bool writeDocument(FileHandle handle) {
         }
         std::memcpy(buffer + filled, workingLine.text, length);
         filled += length;
-        linePosition.previous = linePosition.current;
-        linePosition.current = nextLineLink(linePosition.current);
+        stepToNextLine();
     }
     return filled == 0 || writeFile(handle, buffer, static_cast<int>(filled));
 }
@@ -198,10 +196,12 @@ bool saveDocument(const PathText& path) {
     }
     bool saved = writeDocument(handle) && commitFile(handle);
     closeFile(handle);
-    if (saved)
+    if (saved) {
         markDocumentUnmodified();
-    else
+        removeSnapshot();
+    } else {
         showError();
+    }
     return saved;
 }
 
@@ -224,8 +224,7 @@ void printLines(unsigned first, unsigned count) {
             printed = false;
             break;
         }
-        linePosition.previous = linePosition.current;
-        linePosition.current = nextLineLink(linePosition.current);
+        stepToNextLine();
     }
     if (!flushPrinter()) printed = false;
     if (!printed) showError();

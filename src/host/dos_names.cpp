@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "console/cp437.h"
+#include "console/utf8.h"
 #include "host/dos_host.h"
 
 namespace dos_host {
@@ -35,22 +36,16 @@ struct DirectoryNames {
 using DirectoryKey = std::pair<dev_t, ino_t>;
 std::map<DirectoryKey, DirectoryNames> namesByDirectory;
 
-// Decodes one UTF-8 sequence at s[i]; -1 for a malformed one (i then moves one byte).
-long decodeUtf8(const std::string& s, size_t& i) {
-    auto lead = static_cast<unsigned char>(s[i++]);
-    if (lead < 0x80) return lead;
-    int extra = (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
-    if (extra < 0 || i + static_cast<size_t>(extra) > s.size()) return -1;
-    long cp = lead & (0x3F >> extra);
-    for (int k = 0; k < extra; ++k) {
-        auto c = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-        if ((c & 0xC0) != 0x80) return -1;
-        cp = (cp << 6) | (c & 0x3F);
+// Decodes the character at s[i] and moves past it; -1 for bytes that are
+// none (i then moves one byte).
+long nameChar(const std::string& s, size_t& i) {
+    Utf8Char c = decodeUtf8(s.data() + i, s.size() - i);
+    if (c.kind != Utf8Char::Kind::Character) {
+        ++i;
+        return -1;
     }
-    static constexpr long SMALLEST[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < SMALLEST[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
-    i += static_cast<size_t>(extra);
-    return cp;
+    i += c.length;
+    return static_cast<long>(c.cp);
 }
 
 char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -67,7 +62,7 @@ std::string aliasChars(const std::string& part, size_t max) {
     static constexpr std::string_view KEPT = "!#$%&'()-@^_`{}";
     std::string out;
     for (size_t i = 0; i < part.size() && out.size() < max;) {
-        long cp = decodeUtf8(part, i);
+        long cp = nameChar(part, i);
         if (cp == ' ' || cp == '.') continue;
         bool alnum = (cp >= '0' && cp <= '9') || (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z');
         if (alnum) {
@@ -183,23 +178,13 @@ DirectoryNames* namesOf(const std::string& dirPath, std::vector<HostEntry>& entr
     return &names;
 }
 
-void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
 // A shown name in UTF-8: ASCII as it is, the rest as the PC glyphs.
 std::string utf8Of(const std::string& shown) {
     std::string out;
-    for (unsigned char b : shown) appendUtf8(out, b < 0x80 ? char32_t{b} : CP437_TO_UNICODE[b]);
+    for (unsigned char b : shown) {
+        Utf8Bytes u = encodeUtf8(b < 0x80 ? char32_t{b} : CP437_TO_UNICODE[b]);
+        out.append(u.bytes, u.length);
+    }
     return out;
 }
 
@@ -208,7 +193,7 @@ std::string utf8Of(const std::string& shown) {
 bool shownForm(const std::string& host, std::string& out) {
     out.clear();
     for (size_t i = 0; i < host.size();) {
-        long cp = decodeUtf8(host, i);
+        long cp = nameChar(host, i);
         if (cp <= 0 || cp == '\\' || cp == '/' || cp == ':') return false;
         int b = unicodeToCp437(static_cast<char32_t>(cp));
         if (b <= 0) return false;

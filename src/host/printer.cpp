@@ -15,10 +15,12 @@
 #include <cups/cups.h>
 #include <dlfcn.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 
 #include "console/cp437.h"
+#include "console/utf8.h"
 #include "host/dos.h"
 
 namespace {
@@ -89,36 +91,16 @@ std::string pending;  // UTF-8 text of the job being gathered
 // The UTF-8 form of every code page 437 byte. Line ends, tabs and form feeds
 // stay themselves so that the printout keeps its lines and pages; every
 // other control code prints as the glyph the screen shows for it.
-struct Utf8Table {
-    char bytes[256][4];
-    uint8_t length[256];
-};
+constexpr bool keptAsControl(size_t b) { return b == 0x0D || b == 0x0A || b == 0x09 || b == 0x0C; }
 
-constexpr bool keptAsControl(int b) { return b == 0x0D || b == 0x0A || b == 0x09 || b == 0x0C; }
-
-constexpr Utf8Table makeUtf8Table() {
-    Utf8Table t{};
-    for (int b = 0; b < 256; ++b) {
-        char32_t cp = keptAsControl(b) ? static_cast<char32_t>(b) : CP437_TO_UNICODE[static_cast<size_t>(b)];
-        char* o = t.bytes[b];
-        if (cp < 0x80) {
-            o[0] = static_cast<char>(cp);
-            t.length[b] = 1;
-        } else if (cp < 0x800) {
-            o[0] = static_cast<char>(0xC0 | (cp >> 6));
-            o[1] = static_cast<char>(0x80 | (cp & 0x3F));
-            t.length[b] = 2;
-        } else {
-            o[0] = static_cast<char>(0xE0 | (cp >> 12));
-            o[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            o[2] = static_cast<char>(0x80 | (cp & 0x3F));
-            t.length[b] = 3;
-        }
-    }
+constexpr std::array<Utf8Bytes, 256> makeUtf8Table() {
+    std::array<Utf8Bytes, 256> t{};
+    for (size_t b = 0; b < 256; ++b)
+        t[b] = encodeUtf8(keptAsControl(b) ? static_cast<char32_t>(b) : CP437_TO_UNICODE[b]);
     return t;
 }
 
-constexpr Utf8Table UTF8_OF_CP437 = makeUtf8Table();
+constexpr std::array<Utf8Bytes, 256> UTF8_OF_CP437 = makeUtf8Table();
 
 int giveUp(http_t*, void*) { return 0; }
 
@@ -177,7 +159,7 @@ void usePrinterLibraryForTests(const char* soname) {
 }
 
 bool printerWrite(const uint8_t* bytes, int count) {
-    for (int i = 0; i < count; ++i) pending.append(UTF8_OF_CP437.bytes[bytes[i]], UTF8_OF_CP437.length[bytes[i]]);
+    for (int i = 0; i < count; ++i) pending.append(UTF8_OF_CP437[bytes[i]].bytes, UTF8_OF_CP437[bytes[i]].length);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "blocks/blocks.h"
 #include "editor/editor.h"
 #include "files/files.h"
+#include "menus/menus.h"
 #include "store/line_store.h"
 
 namespace {
@@ -28,6 +29,11 @@ static_assert(sizeof DEFAULT_FILE_NAME <= sizeof(FileName::name));
 
 constexpr int WINDOW_TOP_ROW = 2;
 constexpr int WINDOW_BOTTOM_ROW = WINDOW_TOP_ROW + WINDOW_ROWS - 1;
+
+void helpKey() {
+    showHelp();
+    refreshText();
+}
 
 void saveKey() {
     // A failed save has already shown the ERROR banner; the repaint clears it.
@@ -52,8 +58,10 @@ struct KeyCommand {
 // Extended keys by scan code; any other extended key does nothing and paints
 // nothing.
 constexpr KeyCommand EXTENDED_KEYS[] = {
+    {SCAN_F1, helpKey},
     {SCAN_F2, saveKey},
     {SCAN_F3, loadKey},
+    {SCAN_F10, runMenus},
     {SCAN_HOME, cursorHome},
     {SCAN_UP, cursorUp},
     {SCAN_PGUP, pageUp},
@@ -94,6 +102,7 @@ void startEditor() {
     (void)isMonochrome();  // the host has one kind of display
     clearArea(WINDOW_TOP_ROW, 0, WINDOW_BOTTOM_ROW, SCREEN_COLS - 1, ATTR_TEXT);
     editor = START_STATE;
+    startMenus();
     setModeIndicator(editor.insertMode);
     linkEmptyLine(topSentinel());
     std::memset(fileName.name, 0, sizeof fileName.name);

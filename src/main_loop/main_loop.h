@@ -1,6 +1,6 @@
 // The editor's top: start-up and the key loop that hands each key to the
-// part that owns its command (editor, blocks, files). Nothing below includes
-// this header.
+// part that owns its command (editor, blocks, files, menus). Nothing below
+// includes this header.
 #pragma once
 
 #include "console/console.h"

@@ -198,6 +198,15 @@ void locateLine(unsigned n) {
     located = {true, n, line, previous};
 }
 
+void stepToNextLine() {
+    linePosition.previous = linePosition.current;
+    linePosition.current = read16(linePosition.current, NEXT_LINE_AT);
+}
+
+void restoreLinePosition(const LinePosition& saved) { linePosition = saved; }
+
+unsigned lineLength(BlockHandle line) { return lengthOf(line); }
+
 void loadWorkingLine() {
     BlockHandle h = linePosition.current;
     unsigned length = lengthOf(h);

@@ -45,7 +45,9 @@ struct LinePosition {
 };
 
 extern WorkingLine workingLine;   // any part that edits or shows text
-extern LinePosition linePosition; // set by locateLine; parts may set `current`
+// Set by locateLine and stepToNextLine; parts may set `current` (to load a
+// line they hold a handle of) but never `previous`.
+extern LinePosition linePosition;
 
 // Number of continuation blocks a line of `length` characters owns.
 constexpr unsigned continuationBlocksFor(unsigned length) { return (length + 2) / 30; }
@@ -77,6 +79,16 @@ unsigned blocksNeededToStore();
 // removeLine, clearDocument and setNextLineLink; checkLineStore() verifies
 // what is remembered.
 void locateLine(unsigned n);
+// Moves the located position one line down: `previous` becomes `current`
+// and `current` the line after it. One step along the chain, for parts that
+// visit lines in order. `current` must not be the bottom sentinel.
+void stepToNextLine();
+// Puts back a located position saved from linePosition earlier, for a part
+// that walks the document while another waits between the steps of a
+// command (the idle snapshot). No next-line link may have changed since.
+void restoreLinePosition(const LinePosition& saved);
+// The number of characters `line` holds, without loading it.
+unsigned lineLength(BlockHandle line);
 // Copies line `current` into the WorkingLine.
 void loadWorkingLine();
 // Writes the WorkingLine into line `current`, growing or shrinking its

@@ -201,6 +201,28 @@ TEST_F(LineStoreTest, LocatingTheSentinels) {
     EXPECT_EQ(load(2), "two");
 }
 
+// Stepping from the top sentinel visits every line and ends on the bottom
+// sentinel with the very positions locateLine gives, lengths read unloaded.
+TEST_F(LineStoreTest, SteppingDownGivesTheLocatedPositionsAndLengths) {
+    const std::vector<std::string> texts = {"", pattern(27), pattern(28), pattern(255)};
+    store(1, "one");
+    appendLines(texts);
+    locateLine(0);
+    for (unsigned n = 1; n <= lineCount + 1; ++n) {
+        stepToNextLine();
+        LinePosition stepped = linePosition;
+        locateLine(n);
+        EXPECT_EQ(stepped.current, linePosition.current) << n;
+        EXPECT_EQ(stepped.previous, linePosition.previous) << n;
+        if (n > 1 && n <= lineCount) {
+            EXPECT_EQ(lineLength(linePosition.current), texts[n - 2].size()) << n;
+        }
+    }
+    EXPECT_EQ(linePosition.current, bottomSentinel());
+    EXPECT_EQ(lineLength(topSentinel()), 24u);
+    EXPECT_EQ(load(1), "one");
+}
+
 TEST_F(LineStoreTest, LinkEmptyLineInsertsAfterTheGivenLine) {
     appendLines({"b", "c"});
     store(1, "a");

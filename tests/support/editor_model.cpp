@@ -390,8 +390,7 @@ std::vector<std::string> documentLines() {
     for (unsigned n = 1; n <= editor.lineCount; ++n) {
         loadWorkingLine();
         out.emplace_back(reinterpret_cast<const char*>(workingLine.text), workingLine.length);
-        linePosition.previous = linePosition.current;
-        linePosition.current = nextLineLink(linePosition.current);
+        stepToNextLine();
     }
     return out;
 }

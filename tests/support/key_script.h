@@ -35,11 +35,9 @@ constexpr ScriptedKey pasted(uint8_t ch) {
 inline constexpr ScriptedKey ENTER_KEY{{SCAN_ENTER, 0x0D}, 0};
 inline constexpr ScriptedKey BACKSPACE_KEY{{SCAN_BACKSPACE, 0x08}, 0};
 inline constexpr ScriptedKey ESC_KEY{{SCAN_ESC, 0x1B}, 0};
-
-// Scan codes of the letter keys, for Shift-Ctrl commands.
-inline constexpr uint8_t SCAN_LETTER_N = 0x31, SCAN_LETTER_Y = 0x15, SCAN_LETTER_B = 0x30,
-                         SCAN_LETTER_K = 0x25, SCAN_LETTER_H = 0x23, SCAN_LETTER_M = 0x32,
-                         SCAN_LETTER_O = 0x18, SCAN_LETTER_D = 0x20, SCAN_LETTER_P = 0x19;
+// Not a key: a pause longer than the idle time, in which readKey() runs the
+// idle hook (setIdleHook) before it takes the next scripted key.
+inline constexpr ScriptedKey IDLE_PAUSE{{0xFF, 0xFF}, 0xFF};
 
 void scriptKeys(std::initializer_list<ScriptedKey> keys);
 void scriptKeys(const std::vector<ScriptedKey>& keys);

@@ -18,6 +18,23 @@ struct ScriptStep {
 };
 std::deque<ScriptStep> script;
 ShiftState lastShift = 0;
+void (*idleHook)() = nullptr;
+
+bool isPause(const ScriptStep& s) {
+    const ScriptedKey& k = s.key;
+    return !s.action && k.key.scan == IDLE_PAUSE.key.scan && k.key.ch == IDLE_PAUSE.key.ch &&
+           k.shift == IDLE_PAUSE.shift;
+}
+
+// Pauses in a row are one long pause: the hook runs once for them.
+void runPauses() {
+    bool paused = false;
+    while (!script.empty() && isPause(script.front())) {
+        script.pop_front();
+        paused = true;
+    }
+    if (paused && idleHook) idleHook();
+}
 }  // namespace
 
 void scriptKeys(std::initializer_list<ScriptedKey> keys) {
@@ -36,6 +53,7 @@ void scriptAction(std::function<void()> action) { script.push_back({{}, std::mov
 void clearScript() {
     script.clear();
     lastShift = 0;
+    idleHook = nullptr;
 }
 void startFreshEditor() {
     clearScript();
@@ -51,7 +69,11 @@ size_t scriptRemaining() {
 }
 
 KeyEvent readKey() {
-    while (!script.empty() && script.front().action) {
+    while (!script.empty() && (script.front().action || isPause(script.front()))) {
+        if (!script.front().action) {
+            runPauses();
+            continue;
+        }
         std::function<void()> action = std::move(script.front().action);
         script.pop_front();
         action();
@@ -64,6 +86,8 @@ KeyEvent readKey() {
 }
 
 ShiftState readShiftState() { return lastShift; }
+// The time does not matter here: the script says where the pauses are.
+void setIdleHook(void (*hook)(), int) { idleHook = hook; }
 bool isMonochrome() { return false; }
 
 void consoleFarewell(const uint8_t* text, size_t length) {
@@ -80,7 +104,7 @@ void runScript() {
 }
 
 void dispatchScript() {
-    while (!script.empty()) {
+    for (runPauses(); !script.empty(); runPauses()) {
         KeyEvent k = readKey();
         dispatchKey(k, readShiftState());
     }

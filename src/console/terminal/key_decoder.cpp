@@ -29,6 +29,7 @@
 #include <cstring>
 
 #include "console/cp437.h"
+#include "console/utf8.h"
 #include "console/terminal/key_tables.h"
 
 namespace {
@@ -76,27 +77,18 @@ void typeCodePoint(const Context& ctx, char32_t cp) {
     if (b >= 0x80) emitKey(ctx, textKey(static_cast<uint8_t>(b)));
 }
 
-// One UTF-8 character; malformed bytes are dropped one by one, and a byte
-// that cannot continue the character starts afresh.
+// One UTF-8 character, taken as the stream allows: a character split across
+// reads waits for the rest, and malformed bytes are dropped without a key, up
+// to the first byte that may start a character afresh.
 Step parseUtf8(const Context& ctx, const uint8_t* b, size_t n) {
-    uint8_t lead = b[0];
-    size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                  : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-    if (length == 0) return taken(1);
-    for (size_t i = 1; i < n && i < length; ++i)
-        if ((b[i] & 0xC0) != 0x80) return taken(i);
-    if (n >= 2) {
-        // Overlong forms, surrogates and code points past U+10FFFF.
-        uint8_t second = b[1];
-        if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
-            (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F))
-            return taken(1);
+    Utf8Char c = decodeUtf8(b, n);
+    switch (c.kind) {
+    case Utf8Char::Kind::Partial: return NEED_MORE;
+    case Utf8Char::Kind::Malformed: return taken(c.length);
+    case Utf8Char::Kind::Character: break;
     }
-    if (n < length) return NEED_MORE;
-    char32_t cp = lead & (0x7F >> length);
-    for (size_t i = 1; i < length; ++i) cp = (cp << 6) | (b[i] & 0x3F);
-    typeCodePoint(ctx, cp);
-    return taken(length);
+    typeCodePoint(ctx, c.cp);
+    return taken(c.length);
 }
 
 // ---------------------------------------------------------------------------

@@ -46,6 +46,14 @@ constexpr std::array<uint8_t, 128> makeScanTable() {
 
 constexpr std::array<uint8_t, 128> SCAN_OF = makeScanTable();
 
+// The block letters' keys are the very letter keys.
+constexpr bool blockLettersOnTheirKeys() {
+    for (const BlockLetter& b : BLOCK_LETTERS)
+        if (SCAN_OF[static_cast<size_t>(b.letter)] != b.scan) return false;
+    return true;
+}
+static_assert(blockLettersOnTheirKeys());
+
 // The shifted character on the same key of a US keyboard.
 constexpr char SHIFT_PAIRS[][2] = {
     {'1', '!'}, {'2', '@'}, {'3', '#'}, {'4', '$'}, {'5', '%'}, {'6', '^'}, {'7', '&'},
@@ -118,10 +126,9 @@ constexpr CursorKey PAD_DIGIT_KEYS[] = {
 }  // namespace
 
 bool isBlockLetter(uint8_t c) {
-    switch (c | 0x20) {
-    case 'n': case 'y': case 'b': case 'k': case 'h': case 'm': case 'o': case 'd': case 'p': return true;
-    default: return false;
-    }
+    for (const BlockLetter& b : BLOCK_LETTERS)
+        if ((c | 0x20) == (b.letter | 0x20)) return true;
+    return false;
 }
 
 uint8_t usShifted(uint8_t c) {

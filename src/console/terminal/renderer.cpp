@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "console/cp437.h"
+#include "console/utf8.h"
 
 namespace {
 
@@ -14,18 +15,8 @@ using GlyphTable = std::array<std::array<char, 4>, 256>;
 constexpr GlyphTable makeGlyphTable() {
     GlyphTable table{};
     for (size_t b = 0; b < 256; ++b) {
-        char32_t cp = CP437_TO_UNICODE[b];
-        auto& g = table[b];
-        if (cp < 0x80) {
-            g[0] = static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            g[0] = static_cast<char>(0xC0 | (cp >> 6));
-            g[1] = static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            g[0] = static_cast<char>(0xE0 | (cp >> 12));
-            g[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            g[2] = static_cast<char>(0x80 | (cp & 0x3F));
-        }
+        Utf8Bytes u = encodeUtf8(CP437_TO_UNICODE[b]);
+        for (size_t i = 0; i < u.length && i < 3; ++i) table[b][i] = u.bytes[i];
     }
     return table;
 }

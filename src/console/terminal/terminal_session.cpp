@@ -37,6 +37,8 @@ struct Session {
     sigset_t signals;
     std::string frame;
     bool numericPad;  // the console's pad is left out of application mode
+    timespec lastKeyAt;  // when the last key was returned, or the session opened
+    bool idleReported;   // Idle has been returned since then
 };
 
 Session session;
@@ -221,6 +223,8 @@ bool openSession(const SessionOptions& options) {
     queryWindowSize();
     session.modes = {options.alternateScreen, KeyProtocol::Legacy};
     session.probe = {};
+    clock_gettime(CLOCK_MONOTONIC, &session.lastKeyAt);
+    session.idleReported = false;
     rememberExitBytes();
     setRawMode();
     restored = 0;
@@ -238,7 +242,7 @@ bool openSession(const SessionOptions& options) {
 
 void setSessionSignals(const sigset_t& signals) { session.signals = signals; }
 
-SessionWake nextSessionKey(SessionKey& key) {
+SessionWake nextSessionKey(SessionKey& key, int idleMs) {
     for (;;) {
         if (terminateSignal) {
             lastTerminateSignal = terminateSignal;
@@ -272,11 +276,26 @@ SessionWake nextSessionKey(SessionKey& key) {
                 key.key = pc.key;
                 key.shift = pc.shift;
             }
+            clock_gettime(CLOCK_MONOTONIC, &session.lastKeyAt);
+            session.idleReported = false;
             return SessionWake::Key;
         }
         renderScreen();
         bool waiting = decoderWaiting(session.decoder) && !decoderInPaste(session.decoder);
-        Input got = waitAndRead(waiting ? ESCAPE_WAIT_MS : -1);
+        int wait = waiting ? ESCAPE_WAIT_MS : -1;
+        if (idleMs >= 0 && !session.idleReported) {
+            long idleLeft = idleMs - millisecondsSince(session.lastKeyAt);
+            if (idleLeft <= 0) {
+                session.idleReported = true;
+                return SessionWake::Idle;
+            }
+            // Only a wait that ran its whole escape time may end a sequence.
+            if (wait < 0 || idleLeft < wait) {
+                wait = static_cast<int>(idleLeft);
+                waiting = false;
+            }
+        }
+        Input got = waitAndRead(wait);
         if (got == Input::TimedOut && waiting) expireDecoder(session.decoder, onDecoded, nullptr);
         if (got == Input::Gone) return SessionWake::EndOfInput;
     }

@@ -36,6 +36,7 @@ enum class SessionWake : uint8_t {
     Terminate,    // hang-up, termination or interrupt; sessionSignal() says which
     Suspend,      // a stop was asked for
     EndOfInput,   // the terminal is gone
+    Idle,         // no key for the idle time asked for
 };
 
 // Saves the tty's settings, makes it raw, enters the screen modes and turns
@@ -46,7 +47,10 @@ bool openSession(const SessionOptions& options);
 // back only while the reader decides to wait, so none is missed.
 void setSessionSignals(const sigset_t& signals);
 // Shows the Screen (when rendering) and waits for the next key or signal.
-SessionWake nextSessionKey(SessionKey& key);
+// With `idleMs` >= 0 it also wakes with Idle once that long has passed since
+// the last key it returned (or since the session opened), once per quiet
+// spell: the next Idle comes only after another key.
+SessionWake nextSessionKey(SessionKey& key, int idleMs = -1);
 int sessionSignal();
 KeyProtocol sessionProtocol();
 

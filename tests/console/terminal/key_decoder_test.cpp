@@ -417,15 +417,11 @@ TEST(KeyDecoderTest, AltWithAKey) {
 }
 
 TEST(KeyDecoderTest, AltWithABlockLetterIsTheCommandInEveryForm) {
-    const struct {
-        char letter;
-        uint8_t scan;
-    } letters[] = {{'n', 0x31}, {'y', 0x15}, {'b', 0x30}, {'k', 0x25}, {'h', 0x23},
-                   {'m', 0x32}, {'o', 0x18}, {'d', 0x20}, {'p', 0x19}};
     std::vector<Case> cases;
-    for (const auto& l : letters) {
-        std::string lower(1, l.letter), upper(1, static_cast<char>(l.letter - 0x20));
-        std::string code = std::to_string(l.letter), upperCode = std::to_string(l.letter - 0x20);
+    for (const BlockLetter& l : BLOCK_LETTERS) {
+        const char letter = static_cast<char>(l.letter | 0x20);
+        std::string lower(1, letter), upper(1, l.letter);
+        std::string code = std::to_string(letter), upperCode = std::to_string(l.letter);
         std::vector<Ev> command = {key(l.scan, static_cast<uint8_t>(l.letter & 0x1F), SC)};
         for (const std::string& bytes :
              {"\x1b" + lower, "\x1b" + upper, CSI "27;3;" + code + "~", CSI "27;4;" + upperCode + "~",

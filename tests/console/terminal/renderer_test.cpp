@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/utf8.h"
 
 namespace {
 
@@ -76,11 +77,10 @@ struct Terminal {
                 controlByteInText = true;
                 ++i;
             } else {
-                int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
-                char32_t cp = extra == 0 ? b : b & (0x3F >> extra);
-                for (int k = 1; k <= extra; ++k) cp = (cp << 6) | (bytes[i + k] & 0x3F);
-                put(cp);
-                i += 1 + extra;
+                Utf8Char c = decodeUtf8(bytes.data() + i, bytes.size() - i);
+                ASSERT_EQ(c.kind, Utf8Char::Kind::Character) << "at byte " << i;
+                put(c.cp);
+                i += c.length;
             }
         }
     }

@@ -302,6 +302,41 @@ TEST_F(TerminalSession, TheConsoleKeypadStaysNumericWhenItsNumLockCannotBeRead) 
     EXPECT_EQ(out.find(QUERY), std::string::npos) << "the console is not probed";
 }
 
+TEST_F(TerminalSession, IdleComesOncePerPauseAndNeverCutsASequence) {
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+    FakeTerminal term({{QUERY, "\x1b[?62c"}});
+    ASSERT_TRUE(openSession(term.options(false)));
+    SessionKey k{};
+    term.send("a");
+    ASSERT_EQ(nextSessionKey(k, 150), SessionWake::Key);
+    auto start = Clock::now();
+    EXPECT_EQ(nextSessionKey(k, 150), SessionWake::Idle);
+    EXPECT_GE(ms(Clock::now() - start), 140);
+
+    // The same pause goes on: the next wake is the key, however late.
+    std::thread later([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        term.send("b");
+    });
+    start = Clock::now();
+    ASSERT_EQ(nextSessionKey(k, 150), SessionWake::Key);
+    later.join();
+    EXPECT_EQ(k.key.ch, 'b');
+    EXPECT_GE(ms(Clock::now() - start), 390);
+    EXPECT_EQ(nextSessionKey(k, 150), SessionWake::Idle) << "a key starts a new pause";
+
+    // An idle time shorter than the wait for the rest of a sequence wakes
+    // the reader without ending the sequence: Ins still arrives whole.
+    term.send("b");
+    ASSERT_EQ(nextSessionKey(k, 5), SessionWake::Key);
+    term.send("\x1b[2");
+    EXPECT_EQ(nextSessionKey(k, 5), SessionWake::Idle);
+    term.send("~");
+    ASSERT_EQ(nextSessionKey(k, 5), SessionWake::Key);
+    EXPECT_EQ(k.key.scan, SCAN_INS);
+}
+
 TEST_F(TerminalSession, ATerminalThatGoesAwayEndsTheInput) {
     FakeTerminal term({{QUERY, "\x1b[?62c"}});
     ASSERT_TRUE(openSession(term.options()));

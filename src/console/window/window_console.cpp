@@ -1,0 +1,186 @@
+// The window program's key source and display: SDL events in, the Screen
+// drawn in the window whenever a key is awaited.
+#include <SDL.h>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "console/console.h"
+#include "console/cp437.h"
+#include "console/window/window_display.h"
+#include "console/window/window_font.h"
+#include "console/window/window_input.h"
+#include "console/window/window_program.h"
+
+namespace {
+
+ConsoleFont font;
+WindowInput input;
+ShiftState lastShift = 0;
+WindowTerminationHook terminationHook = nullptr;
+bool farewellOpenLine = false;
+volatile sig_atomic_t endingSignal = 0;
+void (*idleHook)() = nullptr;
+uint32_t idleWaitMs = 0;
+uint32_t lastKeyAt = 0;  // SDL ticks of the last key returned
+bool idleDone = false;   // the hook has run since that key
+
+// How long a wait may last at most: signals are noticed between waits.
+constexpr uint32_t LONGEST_WAIT_MS = 200;
+
+constexpr int ENDING_SIGNALS[] = {SIGHUP, SIGTERM, SIGINT};
+
+void onEndingSignal(int sig) {
+    if (endingSignal != 0) {
+        // Told twice: the first is not being handled, so go now.
+        signal(sig, SIG_DFL);
+        raise(sig);
+    }
+    endingSignal = sig;
+}
+
+void installHandlers() {
+    struct sigaction sa {};
+    sa.sa_handler = onEndingSignal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : ENDING_SIGNALS) sigaction(sig, &sa, nullptr);
+    // A write past the file size limit, or to a printer connection that
+    // closed, is a failed write the editor reports (the ERROR banner).
+    signal(SIGXFSZ, SIG_IGN);
+    signal(SIGPIPE, SIG_IGN);
+}
+
+[[noreturn]] void dieBySignal(int sig) {
+    signal(sig, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(sig);
+    _exit(128 + sig);
+}
+
+// The document is kept before the window goes, however it was closed.
+[[noreturn]] void endByTermination(int sig) {
+    static char report[WINDOW_REPORT_SIZE];
+    report[0] = 0;
+    if (terminationHook) terminationHook(report);
+    closeDisplay();
+    SDL_Quit();
+    report[WINDOW_REPORT_SIZE - 1] = 0;
+    if (report[0] != 0) std::fputs(report, stderr);
+    dieBySignal(sig);
+}
+
+bool anythingBlinks() {
+    if (cursorVisible()) return true;
+    for (const auto& row : screen.cells)
+        for (const Cell& cell : row)
+            if (cell.attr & 0x80) return true;
+    return false;
+}
+
+uint32_t waitLimit(uint32_t now) {
+    if (!anythingBlinks()) return LONGEST_WAIT_MS;
+    uint32_t untilBlink = CURSOR_BLINK_MS - now % CURSOR_BLINK_MS;
+    return untilBlink < LONGEST_WAIT_MS ? untilBlink : LONGEST_WAIT_MS;
+}
+
+void waitForEvents() {
+    uint32_t now = SDL_GetTicks();
+    presentScreen(screen, blinkPhaseAt(now), input.exposed);
+    input.exposed = false;
+    SDL_Event event;
+    if (!SDL_WaitEventTimeout(&event, static_cast<int>(waitLimit(now)))) return;
+    takeWindowEvent(event, input);
+    while (SDL_PollEvent(&event)) takeWindowEvent(event, input);
+}
+
+void writeUtf8(std::FILE* out, const uint8_t* text, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        char32_t cp = text[i] < 0x80 ? text[i] : CP437_TO_UNICODE[text[i]];
+        char bytes[4];
+        size_t n = 0;
+        if (cp < 0x80) {
+            bytes[n++] = static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            bytes[n++] = static_cast<char>(0xC0 | cp >> 6);
+            bytes[n++] = static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            bytes[n++] = static_cast<char>(0xE0 | cp >> 12);
+            bytes[n++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            bytes[n++] = static_cast<char>(0x80 | (cp & 0x3F));
+        }
+        std::fwrite(bytes, 1, n, out);
+    }
+}
+
+}  // namespace
+
+bool openWindow(WindowTerminationHook onTermination) {
+    terminationHook = onTermination;
+    char error[300];
+    if (!loadConsoleFont(DEFAULT_FONT_PATH, font, error, sizeof error)) {
+        std::fprintf(stderr, "quire-window: %s (Debian's console-data package has it)\n", error);
+        return false;
+    }
+    // Termination signals are ours: they keep the document before the end.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    installHandlers();
+    if (!openDisplay(font, error, sizeof error)) {
+        std::fprintf(stderr, "quire-window: %s\n", error);
+        return false;
+    }
+    SDL_StartTextInput();
+    // The display a program finds at start: blanks, and the cursor shown.
+    resetScreen();
+    return true;
+}
+
+KeyEvent readKey() {
+    WindowKeyPress press{};
+    while (!nextWindowKey(input, press)) {
+        if (endingSignal != 0) endByTermination(endingSignal);
+        if (input.closed) endByTermination(SIGHUP);
+        if (input.fullScreenAsked) {
+            input.fullScreenAsked = false;
+            toggleFullScreen();
+        }
+        if (idleHook && !idleDone && SDL_GetTicks() - lastKeyAt >= idleWaitMs) {
+            idleDone = true;
+            idleHook();
+        }
+        waitForEvents();
+    }
+    lastShift = press.shift;
+    lastKeyAt = SDL_GetTicks();
+    idleDone = false;
+    return press.key;
+}
+
+// The waits are short (LONGEST_WAIT_MS), so the hook runs at most that late.
+void setIdleHook(void (*hook)(), int idleMs) {
+    idleHook = hook;
+    idleWaitMs = idleMs > 0 ? static_cast<uint32_t>(idleMs) : 0;
+    lastKeyAt = SDL_GetTicks();
+    idleDone = false;
+}
+
+ShiftState readShiftState() { return lastShift; }
+
+bool isMonochrome() { return false; }
+
+void consoleFarewell(const uint8_t* text, size_t length) {
+    closeDisplay();
+    writeUtf8(stdout, text, length);
+    if (length > 0) farewellOpenLine = text[length - 1] != 0x0A;
+    std::fflush(stdout);
+}
+
+void consoleExit(int status) {
+    closeDisplay();
+    SDL_Quit();
+    if (farewellOpenLine) std::fputs("\n", stdout);
+    std::exit(status);
+}
