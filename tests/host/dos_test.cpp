@@ -174,6 +174,30 @@ TEST_F(DosTest, DriveCMappedForATestStaysInsideItsDirectory) {
     EXPECT_EQ(currentDirectory(), expected) << "unmapped, C: is the whole file system again";
 }
 
+TEST_F(DosTest, StartedInADirectoryWithAnAliasTheNameLineAgreesWithTheListing) {
+    // Sorted, the entries compete for the same aliases: the own name LONGNA~1
+    // is taken, the file gets LONGNA~1.TXT, the directories ~2, ~3 and ~4.
+    writeHostFile(root / "LONGNA~1", "");
+    writeHostFile(root / "longnames-a1.txt", "");
+    for (const char* dir : {"longnames-b2x", "longnames-c3x", "longnames-d4x"}) fs::create_directory(root / dir);
+    const std::vector<Found> listed = search(0x10);
+    ASSERT_EQ(listed, (std::vector<Found>{{0, "LONGNA~1"}, {0, "LONGNA~1.TXT"}, {0x10, "LONGNA~2"},
+                                          {0x10, "LONGNA~3"}, {0x10, "LONGNA~4"}}));
+
+    // Started afresh in longnames-c3x, the name line names it without a
+    // listing, and the listing that follows still shows every entry as above.
+    char saved[PATH_MAX];
+    ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+    ASSERT_EQ(chdir((root / "longnames-c3x").c_str()), 0);
+    resetDosForTests();
+    std::string started = currentDirectory();
+    ASSERT_EQ(chdir(saved), 0);
+    EXPECT_EQ(started, "tmp\\" + root.filename().string() + "\\LONGNA~3");
+    mapDriveForTests('D', root.c_str());
+    selectDrive(DRIVE_D);
+    EXPECT_EQ(search(0x10), listed);
+}
+
 TEST_F(DosTest, InvalidDrivesLeaveTheCurrentDriveAlone) {
     for (int drive : {0, 1, DRIVE_E, 25, 26, 158, -1}) {
         selectDrive(drive);

@@ -200,6 +200,7 @@ bool openTerminal(TerminationHook onTermination) {
 
 int runKeyViewer() {
     if (!openOn(false)) return 1;
+    awaitKeyProtocol();  // its first line names the protocol
     writeOut(std::string("quire key viewer (") + protocolName(sessionProtocol()) +
              "): press keys; Esc twice ends.\r\n");
     int escapes = 0;
