@@ -2,8 +2,8 @@
 # Work kept when the editor is ended from outside: a recovery file that is
 # whole or absent, sent elsewhere by a full file system; none for a saved
 # document; two termination signals while the editor is busy still keep
-# the document; an idle snapshot survives kill -9 and quire --recover
-# lists it.
+# the document; an idle snapshot survives kill -9, quire --recover lists
+# it, and File -> Exit removes it.
 source "$(dirname "$0")/lib.sh"
 
 state="$E2E_DIR/.local/state/quire"  # the panes' HOME is the scratch directory
@@ -97,10 +97,14 @@ check "three signals: the terminal is given back" wait_until alternate_on 0
 mkdir -p "$E2E_DIR/killed"
 send_line "clear; cd '$E2E_DIR/killed'"
 run_quire
+typed_at=$(date +%s%N)
 send_keys -l "typed before kill -9"
 wait_for "typed before kill -9" || fail "kill -9: typed text did not show"
 snapshot() { find "$state" -name '*NONAME.DOC@*' 2>/dev/null | head -1; }
-check "no snapshot before the pause is over" test -z "$(snapshot)"
+# Unless this machine took two seconds to show the text.
+early=$(snapshot)
+check "no snapshot before the pause is over" \
+    test -z "$early" -o $((($(date +%s%N) - typed_at) / 1000000)) -ge 2000
 check "a snapshot once the editor has been idle" wait_until snapshot "NONAME.DOC@" 6
 kill -9 "$(quire_pid)"
 check "kill -9: quire ends" wait_for "quire-exit-137"
@@ -109,5 +113,17 @@ check "kill -9: nothing was written beside the document" test -z "$(ls -A "$E2E_
 send_line "reset; clear; '$QUIRE' --recover"
 check "--recover names the document" wait_for "$E2E_DIR/killed/NONAME.DOC"
 check "--recover names the snapshot file" wait_until "tm capture-pane -p -J" "$(basename "$(snapshot)")"
+
+# --- File -> Exit takes the snapshot along ------------------------------------
+mkdir -p "$E2E_DIR/left"
+send_line "clear; cd '$E2E_DIR/left'"
+run_quire
+send_keys -l "left behind on purpose"
+wait_for "left behind on purpose" || fail "exit: typed text did not show"
+left_snapshot() { find "$state" -name '*left%2FNONAME.DOC@*' 2>/dev/null | head -1; }
+check "exit: a snapshot once idle" wait_until left_snapshot "NONAME.DOC@" 6
+send_keys F10 Down Down Down Down Down Enter
+check "exit: the farewell" wait_for "Thanks for Using this Editor"
+check "exit: the snapshot is gone" test -z "$(left_snapshot)"
 
 e2e_finish

@@ -108,9 +108,9 @@ void installHandlers() {
 }
 
 // The hook runs while the terminal is still ours; its report is printed
-// once the terminal is given back, where the user can read it.
-// Further terminations wait until the document is kept: they are held back
-// from here to the end.
+// once the terminal is given back, where the user can read it. Further
+// terminations are held back from here on, so that none cuts the document
+// short while the hook keeps it.
 [[noreturn]] void endByTermination(int sig) {
     sigset_t held = terminatingSet();
     sigprocmask(SIG_BLOCK, &held, nullptr);

@@ -20,6 +20,7 @@ WindowInput input;
 ShiftState lastShift = 0;
 WindowTerminationHook terminationHook = nullptr;
 bool farewellOpenLine = false;
+bool endingOnPurpose = false;  // Exit, or a termination that has kept the document
 volatile sig_atomic_t endingSignal = 0;
 void (*idleHook)() = nullptr;
 uint32_t idleWaitMs = 0;
@@ -63,6 +64,7 @@ void installHandlers() {
 
 // The document is kept before the window goes, however it was closed.
 [[noreturn]] void endByTermination(int sig) {
+    endingOnPurpose = true;
     static char report[WINDOW_REPORT_SIZE];
     report[0] = 0;
     if (terminationHook) terminationHook(report);
@@ -71,6 +73,20 @@ void installHandlers() {
     report[WINDOW_REPORT_SIZE - 1] = 0;
     if (report[0] != 0) std::fputs(report, stderr);
     dieBySignal(sig);
+}
+
+// The display can go away under the program (the X server ends with the
+// session): the library below SDL then ends the process with exit(), from
+// inside a wait for keys, where the document is whole. It is kept as on a
+// hang-up.
+void keepDocumentAtExit() {
+    if (endingOnPurpose || !terminationHook) return;
+    endingOnPurpose = true;
+    static char report[WINDOW_REPORT_SIZE];
+    report[0] = 0;
+    terminationHook(report);
+    report[WINDOW_REPORT_SIZE - 1] = 0;
+    if (report[0] != 0) std::fputs(report, stderr);
 }
 
 bool anythingBlinks() {
@@ -135,6 +151,7 @@ bool openWindow(WindowTerminationHook onTermination) {
     SDL_StartTextInput();
     // The display a program finds at start: blanks, and the cursor shown.
     resetScreen();
+    std::atexit(keepDocumentAtExit);
     return true;
 }
 
@@ -179,6 +196,7 @@ void consoleFarewell(const uint8_t* text, size_t length) {
 }
 
 void consoleExit(int status) {
+    endingOnPurpose = true;
     closeDisplay();
     SDL_Quit();
     if (farewellOpenLine) std::fputs("\n", stdout);
