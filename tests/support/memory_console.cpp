@@ -11,6 +11,7 @@ std::string farewellText;
 namespace {
 std::deque<ScriptedKey> script;
 ShiftState lastShift = 0;
+unsigned keysDispatched = 0;  // since the script was last cleared
 }  // namespace
 
 void scriptKeys(std::initializer_list<ScriptedKey> keys) { script.insert(script.end(), keys); }
@@ -24,6 +25,7 @@ void scriptPaste(const std::string& text) {
 void clearScript() {
     script.clear();
     lastShift = 0;
+    keysDispatched = 0;
 }
 void startFreshEditor() {
     clearScript();
@@ -53,9 +55,28 @@ void consoleFarewell(const uint8_t* text, size_t length) {
 
 void consoleExit(int status) { throw ProcessExited{status}; }
 
+namespace {
+
+// Once a key's command has returned, whatever it did, the store holds the
+// document whole: every block in a line or free, the markers in range.
+void dispatchCheckingTheStore(KeyEvent key, ShiftState shift) {
+    dispatchKey(key, shift);
+    ++keysDispatched;
+    if (const char* broken = checkLineStore(editor.lineCount, editor.blockBegin, editor.blockEnd))
+        throw StoreBroken("after scripted key " + std::to_string(keysDispatched) + " (scan " +
+                          std::to_string(key.scan) + ", character " + std::to_string(key.ch) + "): " + broken);
+}
+
+}  // namespace
+
+// The main loop's turns, one key at a time, so that the store can be checked
+// between them; a key that opens a dialog reads the dialog's keys itself.
 void runScript() {
     try {
-        runMainLoop();
+        for (;;) {
+            KeyEvent k = readKey();
+            dispatchCheckingTheStore(k, readShiftState());
+        }
     } catch (const ScriptEnded&) {
     }
 }
@@ -63,7 +84,7 @@ void runScript() {
 void dispatchScript() {
     while (!script.empty()) {
         KeyEvent k = readKey();
-        dispatchKey(k, readShiftState());
+        dispatchCheckingTheStore(k, readShiftState());
     }
 }
 
