@@ -45,6 +45,7 @@ test: test-deps build build-sanitize
 
 bench: build
 	@./$(BUILD)/quire_bench
+	@if [ -x $(BUILD)/quire_window_bench ]; then tests/window/with_xvfb.sh ./$(BUILD)/quire_window_bench; fi
 
 # libFuzzer builds of the fuzz targets, with clang.
 fuzz:

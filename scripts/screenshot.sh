@@ -1,16 +1,27 @@
 #!/bin/bash
 # Takes docs/screenshot.png: quire in a real xterm under Xvfb, with a short
-# document typed in, a block marked and the File menu open.
+# letter loaded through the Load dialog, a block marked and the File menu
+# open over it.
+#
+# The letter lives in /home/ann/letters, so that the name line shows a
+# user's own path rather than a temporary directory's. That directory exists
+# only inside a mount namespace of the editor's own (a tmpfs over /home that
+# nothing outside sees): the machine's /home is not touched.
 # Usage: scripts/screenshot.sh [path/to/quire] [out.png]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 quire=$(realpath "${1:-build/quire}")
 out=$(realpath -m "${2:-docs/screenshot.png}")
-for tool in Xvfb xterm xdotool xwd convert; do
+for tool in Xvfb xterm xdotool xwd convert unshare; do
     command -v "$tool" >/dev/null || { echo "needs $tool: scripts/ensure-deps.sh --test" >&2; exit 1; }
 done
+if [[ $(id -u) -eq 0 ]]; then
+    namespace=(unshare --mount --propagation private)
+else
+    namespace=(unshare --user --map-root-user --mount --propagation private)
+fi
 
-work=$(mktemp -d /tmp/docsXXXX)  # a name that fits 8.3 shows as it is
+work=$(mktemp -d)
 mkfifo "$work/displayfd"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/displayfd" >/dev/null 2>&1 &
 xvfb=$!
@@ -18,19 +29,37 @@ trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 read -r display <"$work/displayfd"
 export DISPLAY=:$display
 
-(cd "$work" && COLORTERM=truecolor LANG=C.UTF-8 xterm -fa 'DejaVu Sans Mono' -fs 13 \
-    -geometry 80x25+0+0 -bc -xrm 'XTerm*cursorBlink: false' -e "$quire" 2>/dev/null &)
+printf '%s\r\n' \
+    "Dear Sam," \
+    "" \
+    "quire keeps the PC text screen: 80 columns, 25 rows," \
+    "code page 437 frames and the CGA colours." \
+    "" \
+    "Shift-Ctrl-B and Shift-Ctrl-K mark whole lines;" \
+    "Shift-Ctrl-O copies them, Shift-Ctrl-M moves them." \
+    "F10 opens the menus, F1 the help." \
+    "" \
+    "See you soon," >"$work/LETTER.TXT"
+printf 'Ann' >>"$work/LETTER.TXT"
+
+"${namespace[@]}" bash -c '
+    mount -t tmpfs -o mode=755 quire-screenshot /home
+    mkdir -p /home/ann/letters
+    cp "$1/LETTER.TXT" /home/ann/letters/
+    cd /home/ann/letters
+    COLORTERM=truecolor LANG=C.UTF-8 HOME=/home/ann exec xterm -fa "DejaVu Sans Mono" -fs 13 \
+        -geometry 80x25+0+0 -bc -xrm "XTerm*cursorBlink: false" -e "$2"
+' screenshot "$work" "$quire" 2>/dev/null &
 window=$(xdotool search --sync --class xterm | head -1)
 sleep 1.5
 
-type_line() { xdotool type --delay 15 "$1"; xdotool key Return; }
-xdotool key Insert
-type_line "quire keeps the PC text screen: 80 columns, 25 rows,"
-type_line "code page 437 frames and the CGA colours."
-type_line ""
-type_line "Shift-Ctrl-B and Shift-Ctrl-K mark whole lines;"
-type_line "Shift-Ctrl-O copies them, Shift-Ctrl-M moves them."
-xdotool key Up Up
+# F3 lists the one file under the bar; Enter loads it.
+xdotool key F3
+sleep 0.5
+xdotool key Return
+sleep 0.5
+# Mark the two lines about the block commands.
+for _ in 1 2 3 4 5; do xdotool key Down; done
 xdotool key ctrl+shift+b
 xdotool key Down Down
 xdotool key ctrl+shift+k

@@ -1,19 +1,22 @@
 // The process entry: the few options, the terminal check, then the editor.
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <unistd.h>
+#include <vector>
 
 #include "console/terminal/terminal_program.h"
 #include "editor/editor.h"
 #include "files/files.h"
+#include "host/dos.h"
 #include "main_loop/main_loop.h"
 
 namespace {
 
-constexpr char USAGE[] = "usage: quire [--help | --version | --keys]\n";
+constexpr char USAGE[] = "usage: quire [--help | --version | --keys | --recover]\n";
 
 constexpr char HELP[] =
-    "usage: quire [--help | --version | --keys]\n"
+    "usage: quire [--help | --version | --keys | --recover]\n"
     "\n"
     "A full-screen text editor for the terminal, in the PC text-mode tradition:\n"
     "80x25 cells, code page 437, F10 menus and Shift-Ctrl block commands.\n"
@@ -23,6 +26,8 @@ constexpr char HELP[] =
     "  --version  show the version\n"
     "  --keys     show how each key is read (scan code, character code, shift\n"
     "             flags and the bytes the terminal sent); Esc twice ends\n"
+    "  --recover  list the snapshots of documents with changes that were not\n"
+    "             saved, newest first: the document, its time and the file\n"
     "\n"
     "See quire(1) for the keys.\n";
 
@@ -32,19 +37,47 @@ bool onTerminal() {
     return false;
 }
 
+static_assert(TERMINATION_REPORT_SIZE >= HOST_PATH_SIZE + 64, "the report names a host path");
+
 // Told to end, the program keeps the document in a recovery file and says
 // where, once the terminal is back.
 void writeRecoveryOnTermination(char* report) {
-    char name[RECOVERY_NAME_SIZE];
+    static char name[HOST_PATH_SIZE];
     switch (writeRecoveryFile(name)) {
     case RecoveryOutcome::NotNeeded: break;
     case RecoveryOutcome::Written:
         std::snprintf(report, TERMINATION_REPORT_SIZE, "quire: the document was saved in %s\n", name);
         break;
     case RecoveryOutcome::Failed:
-        std::snprintf(report, TERMINATION_REPORT_SIZE, "quire: the document could not be saved\n");
+        std::snprintf(report, TERMINATION_REPORT_SIZE,
+                      "quire: the document could not be saved anywhere: its changes since the last save are lost\n");
         break;
     }
+}
+
+// The pause after the last key that makes a snapshot.
+constexpr int SNAPSHOT_IDLE_MS = 2000;
+
+// `quire --recover`.
+int listRecoverable() {
+    std::vector<SnapshotEntry> snapshots;
+    static char directory[HOST_PATH_SIZE];
+    if (!stateDirectory(directory) || !listSnapshots(snapshots)) {
+        std::fprintf(stderr, "quire: the state directory cannot be read\n");
+        return 1;
+    }
+    if (snapshots.empty()) {
+        std::printf("No snapshots in %s.\n", directory);
+        return 0;
+    }
+    std::printf("Snapshots in %s, newest first:\n", directory);
+    for (const SnapshotEntry& s : snapshots) {
+        char when[32] = "?";
+        auto seconds = static_cast<std::time_t>(s.modified);
+        if (const std::tm* local = std::localtime(&seconds)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", local);
+        std::printf("%s  %s\n                     %s\n", when, s.document, s.path);
+    }
+    return 0;
 }
 
 }  // namespace
@@ -65,10 +98,12 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (std::strcmp(option, "--keys") == 0) return onTerminal() ? runKeyViewer() : 1;
+        if (std::strcmp(option, "--recover") == 0) return listRecoverable();
         std::fprintf(stderr, "quire: unknown option '%s'\n", option);
         std::fputs(USAGE, stderr);
         return 2;
     }
     if (!onTerminal() || !openTerminal(writeRecoveryOnTermination)) return 1;
+    setIdleHook(takeSnapshot, SNAPSHOT_IDLE_MS);
     start();
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "files/files.h"
+#include "host/dos.h"
 #include "console/window/window_program.h"
 #include "main_loop/main_loop.h"
 
@@ -22,19 +23,26 @@ constexpr char HELP[] =
     "  --help     show this text\n"
     "  --version  show the version\n";
 
+static_assert(WINDOW_REPORT_SIZE >= HOST_PATH_SIZE + 64, "the report names a host path");
+
 // Told to end, the program keeps the document in a recovery file and says where.
 void writeRecoveryOnTermination(char* report) {
-    char name[RECOVERY_NAME_SIZE];
+    static char name[HOST_PATH_SIZE];
     switch (writeRecoveryFile(name)) {
     case RecoveryOutcome::NotNeeded: break;
     case RecoveryOutcome::Written:
         std::snprintf(report, WINDOW_REPORT_SIZE, "quire-window: the document was saved in %s\n", name);
         break;
     case RecoveryOutcome::Failed:
-        std::snprintf(report, WINDOW_REPORT_SIZE, "quire-window: the document could not be saved\n");
+        std::snprintf(report, WINDOW_REPORT_SIZE,
+                      "quire-window: the document could not be saved anywhere: its changes since the last save are "
+                      "lost\n");
         break;
     }
 }
+
+// The pause after the last key that makes a snapshot.
+constexpr int SNAPSHOT_IDLE_MS = 2000;
 
 }  // namespace
 
@@ -57,5 +65,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!openWindow(writeRecoveryOnTermination)) return 1;
+    setIdleHook(takeSnapshot, SNAPSHOT_IDLE_MS);
     start();
 }

@@ -144,6 +144,11 @@ inline constexpr BlockLetter BLOCK_LETTERS[9] = {
 
 // Waits for the next key press; no time-out, no look-ahead.
 KeyEvent readKey();
+// Asks readKey() to call `hook` once it has waited `idleMs` milliseconds
+// since the last key it returned, once per pause: not again before another
+// key. The hook runs inside the wait, with no command half done, and must
+// leave the editor's state as it found it. nullptr: never.
+void setIdleHook(void (*hook)(), int idleMs);
 // The shift flags that came with the key readKey() returned last.
 ShiftState readShiftState();
 // True for a monochrome adapter; on the host there is none.

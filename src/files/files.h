@@ -1,10 +1,11 @@
 // The current file's name and full path, the name line, the text file
-// reader, writer and printer output, the recovery file, the Load dialog and
-// the Write-to prompt.
+// reader, writer and printer output, the recovery file, the idle snapshot,
+// the Load dialog and the Write-to prompt.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "host/dos.h"
 
@@ -53,35 +54,48 @@ void drawNameLine();
 void printLines(unsigned first, unsigned count);
 
 // The recovery file written when the program is told to end (hang-up,
-// termination) while a document is open.
+// termination) while the document holds changes not saved.
 //
-// The document goes, as writeDocument() writes it, into the current file's
-// path with ".save" added; where that cannot be created, or there is no path
-// (the directory could not be said), into the file's name with ".save" added
-// in the working directory. An existing file is never overwritten: when both
-// names are taken, ".save2" … ".save9" are tried the same way. A document
-// that is one empty line is not written at all.
-
-// Room for an 80-byte path, ".save" and the terminator.
-inline constexpr size_t RECOVERY_NAME_SIZE = 96;
-
-struct RecoveryNames {
-    char beside[RECOVERY_NAME_SIZE];   // the current file's path + ".save"; empty without a path
-    char fallback[RECOVERY_NAME_SIZE]; // its name + ".save", in the working directory
-};
-
-RecoveryNames recoveryNames(const PathText& path, const FileName& name);
-
+// The document goes, as writeDocument() writes it, under the current file's
+// name with ".save" added: beside the file; where it cannot be written
+// there, in the working directory; then in the state directory; then in the
+// temporary directory ($TMPDIR or /tmp). An existing file is never
+// overwritten: in each place, when ".save" is taken, ".save2" … ".save9"
+// are tried. A file appears only whole, readable by its owner alone; a
+// place that cannot take the document whole (a full file system) is left
+// as it was and the next one is tried.
 enum class RecoveryOutcome {
-    NotNeeded,  // the document is one empty line
+    NotNeeded,  // nothing unsaved, or the document is one empty line
     Written,
-    Failed,     // neither file could be created, or a write failed
+    Failed,     // no place could take it
 };
 
-// Writes the current document to a recovery file; `writtenTo` (at least
-// RECOVERY_NAME_SIZE bytes) receives the name used when something was
-// written.
-RecoveryOutcome writeRecoveryFile(char* writtenTo);
+// Writes the current document to a recovery file; `writtenTo` receives the
+// host path of the file written. Walks the document through the working
+// line.
+RecoveryOutcome writeRecoveryFile(char writtenTo[HOST_PATH_SIZE]);
+
+// The idle snapshot: a copy of the document in the state directory (never
+// beside the document), which bounds what a kill -9 or a power cut can lose.
+// Its name holds the document's full host path and a mark of the process,
+// so that documents of one name in different directories, or one document
+// open twice, never share one. Each process keeps one snapshot at most.
+
+// Writes the snapshot when the document has changed since the last one
+// and holds changes not saved; the idle hook. Leaves the working line and
+// the located position as it found them.
+void takeSnapshot();
+// Removes the process's snapshot (a successful save, Exit).
+void removeSnapshot();
+
+struct SnapshotEntry {
+    char path[HOST_PATH_SIZE];      // the snapshot file
+    char document[HOST_PATH_SIZE];  // the full name of the document it keeps
+    int64_t modified;               // seconds since 1970
+};
+// Every snapshot in the state directory, newest first; false when the
+// state directory cannot be had.
+bool listSnapshots(std::vector<SnapshotEntry>& out);
 
 // ---- The Load dialog (load_dialog.cpp) ----
 

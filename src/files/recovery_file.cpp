@@ -1,9 +1,10 @@
 // The recovery file: the document kept when the program must end without
 // the user saving it.
+#include <cstdio>
 #include <cstring>
-#include <initializer_list>
 
 #include "editor/editor.h"
+#include "files/document_copies.h"
 #include "files/files.h"
 #include "host/dos.h"
 #include "store/line_store.h"
@@ -11,17 +12,71 @@
 namespace {
 
 constexpr char SUFFIX[] = ".save";
+constexpr int MAX_NUMBER = 9;
+constexpr int MAX_PLACES = 4;  // beside, working directory, state, temporary
 
-// `text` with ".save" added; nothing at all for an empty text, which would
-// otherwise name a hidden ".save" wherever the working directory is.
-void composeName(char* out, const uint8_t* text, size_t length) {
-    out[0] = 0;
-    if (length == 0) return;
-    size_t room = RECOVERY_NAME_SIZE - sizeof SUFFIX;
-    if (length > room) length = room;
+// PathText or FileName as a zero-terminated name.
+template <size_t N>
+void terminated(const uint8_t (&text)[N], size_t length, char (&out)[N + 1]) {
+    if (length > N) length = N;
+    length = strnlen(reinterpret_cast<const char*>(text), length);
     std::memcpy(out, text, length);
-    std::memcpy(out + length, SUFFIX, sizeof SUFFIX);
+    out[length] = 0;
 }
+
+// The directory part of a host path ("/" for a file at the root).
+void directoryOf(const char* path, char out[HOST_PATH_SIZE]) {
+    const char* slash = std::strrchr(path, '/');
+    size_t length = slash == nullptr ? 0 : static_cast<size_t>(slash - path);
+    if (length == 0) length = 1;
+    std::memcpy(out, slash == nullptr ? "." : path, length);
+    out[length] = 0;
+}
+
+const char* lastComponent(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+// `directory`/`base`.save, with the number for 2 … 9; false when too long.
+bool recoveryName(const char* directory, const char* base, int number, char out[HOST_PATH_SIZE]) {
+    const char* separator = std::strcmp(directory, "/") == 0 ? "" : "/";
+    int length = number > 1 ? std::snprintf(out, HOST_PATH_SIZE, "%s%s%s%s%d", directory, separator, base, SUFFIX, number)
+                            : std::snprintf(out, HOST_PATH_SIZE, "%s%s%s%s", directory, separator, base, SUFFIX);
+    return length > 0 && length < static_cast<int>(HOST_PATH_SIZE);
+}
+
+// The document written whole in `directory` under the first free name;
+// false, leaving nothing there, when it cannot be.
+bool writeIn(const char* directory, const char* base, char writtenTo[HOST_PATH_SIZE]) {
+    FileHandle handle = createPrivateFile(directory);
+    if (handle == NO_FILE) return false;
+    bool written = false;
+    if (writeDocument(handle)) {
+        for (int number = 1; number <= MAX_NUMBER; ++number) {
+            if (!recoveryName(directory, base, number, writtenTo)) break;
+            PublishResult result = publishFile(handle, writtenTo, false);
+            if (result == PublishResult::NameTaken) continue;
+            written = result == PublishResult::Published;
+            break;
+        }
+    }
+    closeFile(handle);
+    return written;
+}
+
+struct Places {
+    char directory[MAX_PLACES][HOST_PATH_SIZE];
+    int count = 0;
+
+    void add(const char* dir) {
+        for (int i = 0; i < count; ++i)
+            if (std::strcmp(directory[i], dir) == 0) return;
+        if (count < MAX_PLACES) std::strcpy(directory[count++], dir);
+    }
+};
+
+}  // namespace
 
 bool documentIsOneEmptyLine() {
     if (editor.lineCount > 1) return false;
@@ -30,41 +85,38 @@ bool documentIsOneEmptyLine() {
     return workingLine.length == 0;
 }
 
-}  // namespace
-
-RecoveryNames recoveryNames(const PathText& path, const FileName& name) {
-    RecoveryNames names{};
-    // The path's name field may be padded with zeros up to its length.
-    size_t pathLength = path.length < sizeof path.text ? path.length : sizeof path.text;
-    pathLength = strnlen(reinterpret_cast<const char*>(path.text), pathLength);
-    composeName(names.beside, path.text, pathLength);
-    size_t nameLength = strnlen(reinterpret_cast<const char*>(name.name), sizeof name.name);
-    composeName(names.fallback, name.name, nameLength);
-    return names;
+bool documentHostPath(char out[HOST_PATH_SIZE]) {
+    char path[sizeof pathText.text + 1];
+    terminated(pathText.text, pathText.length, path);
+    if (path[0] != 0 && hostPathOf(path, out)) return true;
+    char name[sizeof fileName.name + 1];
+    terminated(fileName.name, sizeof fileName.name, name);
+    return name[0] != 0 && hostPathOf(name, out);
 }
 
-RecoveryOutcome writeRecoveryFile(char* writtenTo) {
-    if (editor.lineCount == 0 || documentIsOneEmptyLine()) return RecoveryOutcome::NotNeeded;
-    RecoveryNames names = recoveryNames(pathText, fileName);
-    FileHandle handle = NO_FILE;
-    // A recovery file left from an earlier time is kept; the document then
-    // goes to the first free numbered name rather than being lost.
-    for (char number = '1'; number <= '9' && handle == NO_FILE; ++number) {
-        for (const char* name : {names.beside, names.fallback}) {
-            if (name[0] == 0) continue;
-            std::memcpy(writtenTo, name, RECOVERY_NAME_SIZE);
-            if (number > '1') {
-                size_t length = std::strlen(writtenTo);
-                if (length + 2 > RECOVERY_NAME_SIZE) continue;
-                writtenTo[length] = number;
-                writtenTo[length + 1] = 0;
-            }
-            handle = createNewFile(writtenTo);
-            if (handle != NO_FILE) break;
-        }
+RecoveryOutcome writeRecoveryFile(char writtenTo[HOST_PATH_SIZE]) {
+    if (!documentModified() || editor.lineCount == 0 || documentIsOneEmptyLine()) return RecoveryOutcome::NotNeeded;
+    static Places places;  // 20 KB: kept off a stack that may be short
+    places = Places{};
+    static char document[HOST_PATH_SIZE], here[HOST_PATH_SIZE], dir[HOST_PATH_SIZE];
+    char name[sizeof fileName.name + 1];
+    terminated(fileName.name, sizeof fileName.name, name);
+    const char* base = name[0] != 0 ? name : "NONAME.DOC";
+    if (documentHostPath(document)) {
+        base = lastComponent(document);
+        directoryOf(document, dir);
+        places.add(dir);
     }
-    if (handle == NO_FILE) return RecoveryOutcome::Failed;
-    bool written = writeDocument(handle);
-    closeFile(handle);
-    return written ? RecoveryOutcome::Written : RecoveryOutcome::Failed;
+    if (name[0] != 0 && hostPathOf(name, here)) {
+        directoryOf(here, dir);
+        places.add(dir);
+    }
+    if (stateDirectory(dir)) places.add(dir);
+    temporaryDirectory(dir);
+    places.add(dir);
+
+    for (int i = 0; i < places.count; ++i)
+        if (writeIn(places.directory[i], base, writtenTo)) return RecoveryOutcome::Written;
+    writtenTo[0] = 0;
+    return RecoveryOutcome::Failed;
 }

@@ -196,10 +196,12 @@ bool saveDocument(const PathText& path) {
     }
     bool saved = writeDocument(handle) && commitFile(handle);
     closeFile(handle);
-    if (saved)
+    if (saved) {
         markDocumentUnmodified();
-    else
+        removeSnapshot();
+    } else {
         showError();
+    }
     return saved;
 }
 

@@ -122,7 +122,7 @@ bool directoryText(const Place& place, std::string& out) {
     for (size_t i = 0; i < place.components.size(); ++i) {
         const std::string& host = place.components[i];
         std::vector<ListedEntry> entries;
-        if (listDirectory(hostPath(place, i), entries, false)) {
+        if (!knownShownName(hostPath(place, i), host, shown[i]) && listDirectory(hostPath(place, i), entries, false)) {
             auto e = std::find_if(entries.begin(), entries.end(), [&](const ListedEntry& x) { return x.host == host; });
             if (e != entries.end()) shown[i] = e->shown;
         }

@@ -46,9 +46,6 @@ FileHandle openFile(const char* name);
 // The file is written beside its target and takes the target's place only
 // when commitFile() succeeds; closeFile() without commitFile() abandons it.
 FileHandle createFile(const char* name);
-// Creates a new file for writing in place; fails when the name exists
-// (recovery files never overwrite anything).
-FileHandle createNewFile(const char* name);
 // Bytes read, 0 at the end, -1 on an error.
 int readFile(FileHandle handle, uint8_t* buffer, int count);
 // Rewinds a file opened for reading to its start.
@@ -59,6 +56,53 @@ bool writeFile(FileHandle handle, const uint8_t* bytes, int count);
 // Flushes a created file to disk and puts it in its target's place.
 bool commitFile(FileHandle handle);
 void closeFile(FileHandle handle);
+
+// ---- The program's own files, named by host paths ----
+// Recovery files and snapshots may have to live outside every directory the
+// user works in, so they are named by host paths. They are the user's
+// alone (mode 0600), and nobody ever sees one part written: the bytes go to
+// a temporary file and take their name only once on disk.
+
+// Room for a host path and its terminator.
+inline constexpr size_t HOST_PATH_SIZE = 4096;
+
+// The host path that `name` (drive, directories and aliases as the editor
+// passes them) stands for; the entry need not exist. False when the name
+// resolves to no path or the path does not fit.
+bool hostPathOf(const char* name, char out[HOST_PATH_SIZE]);
+// The program's state directory: $XDG_STATE_HOME/quire when that variable
+// holds an absolute path, else ~/.local/state/quire; made (mode 0700) when
+// missing, and closed to others when it was not. False when it cannot be
+// made or is not a directory of the user's own.
+bool stateDirectory(char out[HOST_PATH_SIZE]);
+// The directory for temporary files: $TMPDIR when it holds an absolute
+// path, else /tmp.
+void temporaryDirectory(char out[HOST_PATH_SIZE]);
+
+// A mark of this process that no other process on this machine has had:
+// its id and the time it first asked, in digits with '-' between them.
+inline constexpr size_t PROCESS_MARK_SIZE = 32;
+void processMark(char out[PROCESS_MARK_SIZE]);
+
+// A file for writing in the host directory `directory`, unnamed until
+// publishFile(); closeFile() before that leaves nothing behind.
+FileHandle createPrivateFile(const char* directory);
+enum class PublishResult : uint8_t {
+    Published,  // the file is whole on disk under its name
+    NameTaken,  // something has the name; the file is still open, unnamed
+    Failed,     // a write or the flush failed, or the name cannot be given
+};
+// Flushes the file to disk and gives it the host path `path`, in the
+// directory it was created in, then flushes the directory. An existing
+// entry of that name is replaced only when `replace` says so.
+PublishResult publishFile(FileHandle handle, const char* path, bool replace);
+// Removes the host path `path`; false when it could not be removed.
+bool removeHostFile(const char* path);
+// Calls `each` with the name and modification time (seconds since 1970) of
+// every regular file in the host directory `directory`. False when the
+// directory cannot be read.
+bool listHostFiles(const char* directory, void (*each)(const char* name, int64_t modified, void* context),
+                   void* context);
 
 uint8_t printerStatus();
 // Sends what was written to the printer handle as one print job.

@@ -29,7 +29,7 @@ enum class FileKind {
     Replacing,  // written to `temp`, renamed over `target` on commit
     InPlace,    // kept in memory, written over `target` on commit
     Linked,     // kept in memory, written over `target` after a backup into `temp`
-    Fresh,      // created exclusively, written where it is
+    Private,    // written to `temp`, given a name by publishFile()
 };
 
 struct HostFile {
@@ -41,6 +41,7 @@ struct HostFile {
     std::vector<uint8_t> pending;
     bool failed = false;
     bool committed = false;
+    bool synced = false;  // a private file's bytes are on disk
 };
 
 // Handles below 5 are the standard devices (4 is the printer).
@@ -300,17 +301,52 @@ FileHandle createFile(const char* name) {
     return addFile(std::move(file));
 }
 
-FileHandle createNewFile(const char* name) {
+bool hostPathOf(const char* name, char out[HOST_PATH_SIZE]) {
     std::string path;
-    if (!hostFileName(name, path)) return NO_FILE;
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+    if (!hostFileName(name, path) || path.size() >= HOST_PATH_SIZE) return false;
+    path.copy(out, path.size());
+    out[path.size()] = 0;
+    return true;
+}
+
+FileHandle createPrivateFile(const char* directory) {
+    std::string temp = std::string(directory) + "/.quire-XXXXXX";
+    // mkostemp makes the file 0600 whatever the umask.
+    int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return NO_FILE;
     HostFile file;
-    file.kind = FileKind::Fresh;
+    file.kind = FileKind::Private;
     file.fd = fd;
-    file.target = path;
+    file.temp = temp;
     return addFile(std::move(file));
 }
+
+PublishResult publishFile(FileHandle handle, const char* path, bool replace) {
+    HostFile* file = fileOf(handle);
+    if (!file || file->kind != FileKind::Private || file->committed || file->failed) return PublishResult::Failed;
+    if (!file->synced) {
+        file->synced = flushPending(*file) && fsync(file->fd) == 0;
+        file->failed = !file->synced;
+        if (file->failed) return PublishResult::Failed;
+    }
+    int named = replace ? rename(file->temp.c_str(), path)
+                        : renameat2(AT_FDCWD, file->temp.c_str(), AT_FDCWD, path, RENAME_NOREPLACE);
+    // File systems that cannot rename without replacing can still link:
+    // link() never replaces either.
+    bool linked = false;
+    if (named != 0 && !replace && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+        named = link(file->temp.c_str(), path);
+        linked = named == 0;
+    }
+    if (named != 0) return errno == EEXIST ? PublishResult::NameTaken : PublishResult::Failed;
+    if (linked) unlink(file->temp.c_str());
+    file->temp.clear();
+    file->committed = true;
+    syncDirectory(parentOf(path));
+    return PublishResult::Published;
+}
+
+bool removeHostFile(const char* path) { return unlink(path) == 0; }
 
 int readFile(FileHandle handle, uint8_t* buffer, int count) {
     HostFile* file = fileOf(handle);
@@ -349,7 +385,7 @@ bool commitFile(FileHandle handle) {
         case FileKind::Replacing: ok = commitReplacement(*file); break;
         case FileKind::InPlace: ok = commitInPlace(*file); break;
         case FileKind::Linked: ok = commitLinked(*file); break;
-        case FileKind::Fresh: ok = flushPending(*file) && fsync(file->fd) == 0; break;
+        case FileKind::Private:  // named only by publishFile()
         case FileKind::Reading: break;
     }
     file->committed = ok;
@@ -360,8 +396,6 @@ bool commitFile(FileHandle handle) {
 void closeFile(FileHandle handle) {
     HostFile* file = fileOf(handle);
     if (!file) return;
-    // A recovery file keeps what was written even without a commit.
-    if (file->kind == FileKind::Fresh && !file->committed) flushPending(*file);
     if (file->fd >= 0) close(file->fd);
     if (!file->temp.empty()) unlink(file->temp.c_str());
     *file = HostFile{};

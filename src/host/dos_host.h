@@ -41,6 +41,15 @@ std::string hostNameFor(const std::string& dirPath, const std::string& shown, st
 // not listable.
 std::string shortNameFor(const std::string& dirPath, const std::string& host);
 
+// The shown name of the entry `host` of `dirPath` in a directory that has
+// not been named yet, found without naming all its entries: the entry's own
+// name where it can be shown (the directory is not read), otherwise the
+// alias that listing the directory would give it. False when the directory
+// has been named before or holds no such listable entry: only a listing can
+// tell then. (The name line at start-up names no directory above the current
+// one in full.)
+bool knownShownName(const std::string& dirPath, const std::string& host, std::string& shown);
+
 // The code page 437 form of a host name, false when some character has none
 // or could not stand in a name the editor passes back (separators, ':').
 // The length is not checked.

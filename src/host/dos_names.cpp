@@ -138,35 +138,47 @@ void claim(DirectoryNames& names, const std::string& host, const std::string& sh
 }
 
 // Every name an alias must not take, in upper case: the names given out and
-// the own names of all entries, listable or not.
+// the own names of all entries, listable or not. Names longer than an alias
+// can be are left out: no alias can meet them.
 std::set<std::string> takenNames(const DirectoryNames& names, const std::vector<HostEntry>& entries) {
     std::set<std::string> taken;
     for (const auto& [shown, host] : names.hostByShown) taken.insert(upperAscii(shown));
-    for (const HostEntry& e : entries) {
-        std::string own;
-        if (shownForm(e.name, own)) taken.insert(upperAscii(own));
-    }
+    std::string own;
+    for (const HostEntry& e : entries)
+        if (e.name.size() <= 4 * SHOWN_NAME_MAX && shownForm(e.name, own) && own.size() <= SHOWN_NAME_MAX)
+            taken.insert(upperAscii(own));
     return taken;
 }
 
 // Gives every listable entry its shown name: the one it had, else its own
-// where that is free, else a new alias.
-void nameEntries(DirectoryNames& names, const std::vector<HostEntry>& entries) {
+// where that is free, else a new alias, handed out in name order.
+//
+// With `only`, names just that entry, as naming them all would have, and no
+// other: the aliases of the entries before it are worked out, not kept. A
+// later naming of them all then gives each the name it would have had, since
+// the one kept is an alias none of them could take before it was given.
+void nameEntries(DirectoryNames& names, const std::vector<HostEntry>& entries, const std::string* only = nullptr) {
     std::vector<const HostEntry*> needAlias;
     for (const HostEntry& e : entries) {
         if (!e.listable || names.shownByHost.count(e.name)) continue;
         std::string own;
-        if (shownForm(e.name, own) && own.size() <= SHOWN_NAME_MAX && !names.hostByShown.count(own))
-            claim(names, e.name, own, false);
-        else
+        if (shownForm(e.name, own) && own.size() <= SHOWN_NAME_MAX && !names.hostByShown.count(own)) {
+            if (!only || *only == e.name) claim(names, e.name, own, false);
+        } else {
             needAlias.push_back(&e);
+        }
     }
-    if (needAlias.empty()) return;
+    if (needAlias.empty() || (only && names.shownByHost.count(*only))) return;
     std::set<std::string> taken = takenNames(names, entries);
     for (const HostEntry* e : needAlias) {
         std::string alias = makeAlias(e->name, taken);
         taken.insert(alias);
-        claim(names, e->name, alias, true);
+        if (!only) {
+            claim(names, e->name, alias, true);
+        } else if (*only == e->name) {
+            claim(names, e->name, alias, true);
+            return;
+        }
     }
 }
 
@@ -208,6 +220,27 @@ bool listDirectory(const std::string& dirPath, std::vector<ListedEntry>& out, bo
     if (!names) return false;
     for (const HostEntry& e : entries)
         if (e.listable) out.push_back({e.name, names->shownByHost[e.name], e.directory, e.readOnly});
+    return true;
+}
+
+bool knownShownName(const std::string& dirPath, const std::string& host, std::string& shown) {
+    struct stat dirStat {};
+    bool fresh = stat(dirPath.c_str(), &dirStat) == 0 && !namesByDirectory.count({dirStat.st_dev, dirStat.st_ino});
+    // Naming a directory for the first time gives every entry that can be
+    // shown its own name.
+    if (fresh && shownForm(host, shown) && shown.size() <= SHOWN_NAME_MAX) return true;
+    shown.clear();
+    if (!fresh) return false;
+    // Any other gets the alias that naming them all would give it; the others
+    // are named when the directory is first listed.
+    std::vector<HostEntry> entries;
+    DirectoryKey key{};
+    if (!readHostEntries(dirPath, key, entries, false)) return false;
+    DirectoryNames& names = namesByDirectory[key];
+    nameEntries(names, entries, &host);
+    auto named = names.shownByHost.find(host);
+    if (named == names.shownByHost.end()) return false;
+    shown = named->second;
     return true;
 }
 

@@ -29,8 +29,9 @@ constexpr BoxMenu FILE_MENU{3, 6, &FILE_MENU_BOX, 2, 6, true};
 constexpr char FAREWELL_TEXT[] = "Thanks for Using this Editor !!! $";
 
 // Nothing is saved and nothing asked: whatever the document holds is left
-// behind. The farewell starts wherever the cursor is.
+// behind, its snapshot too. The farewell starts wherever the cursor is.
 [[noreturn]] void exitEditor() {
+    removeSnapshot();
     showCursor();
     clearArea(0, 0, SCREEN_ROWS - 1, SCREEN_COLS - 1, ATTR_TEXT);
     printMessage(FAREWELL_TEXT);

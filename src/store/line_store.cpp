@@ -203,6 +203,8 @@ void stepToNextLine() {
     linePosition.current = read16(linePosition.current, NEXT_LINE_AT);
 }
 
+void restoreLinePosition(const LinePosition& saved) { linePosition = saved; }
+
 unsigned lineLength(BlockHandle line) { return lengthOf(line); }
 
 void loadWorkingLine() {

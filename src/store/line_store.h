@@ -83,6 +83,10 @@ void locateLine(unsigned n);
 // and `current` the line after it. One step along the chain, for parts that
 // visit lines in order. `current` must not be the bottom sentinel.
 void stepToNextLine();
+// Puts back a located position saved from linePosition earlier, for a part
+// that walks the document while another waits between the steps of a
+// command (the idle snapshot). No next-line link may have changed since.
+void restoreLinePosition(const LinePosition& saved);
 // The number of characters `line` holds, without loading it.
 unsigned lineLength(BlockHandle line);
 // Copies line `current` into the WorkingLine.

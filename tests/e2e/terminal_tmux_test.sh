@@ -125,7 +125,7 @@ for sig in HUP TERM; do
     wait_for "second line" || fail "typed text did not show"
     kill "-$sig" "$(quire_pid)"
     check "SIG$sig: quire ends" wait_for "quire-exit-"
-    check "SIG$sig: says where the document went" wait_for "saved in C:"
+    check "SIG$sig: says where the document went" wait_for "saved in $E2E_DIR/NONAME.DOC.save"
     [[ "$(cat "$E2E_DIR/NONAME.DOC.save" 2>/dev/null)" == "hello $sig"$'\r\n'"second line" ]] &&
         pass "SIG$sig: recovery file holds the document" ||
         fail "SIG$sig: recovery file is '$(cat -v "$E2E_DIR/NONAME.DOC.save" 2>&1)'"

@@ -1,52 +1,21 @@
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <string>
+// The recovery file, written for real into scratch directories: whole or
+// absent, never over anything, and only for changes not saved.
+#include <sys/resource.h>
 
-#include "files/files.h"
-#include "tests/files/file_fixture.h"
+#include <csignal>
+
+#include "tests/files/own_places_fixture.h"
+// After the store's header: it defines a BLOCK_SIZE of its own.
+#include <sys/mount.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-FileName nameOf(const char* s) {
-    FileName n{};
-    std::memcpy(n.name, s, std::strlen(s));
-    return n;
-}
-
-TEST(RecoveryFile, NamesAddSaveToThePathAndToTheBareName) {
-    RecoveryNames names = recoveryNames(pathOf("C:\\home\\ann\\NONAME.DOC"), nameOf("NONAME.DOC"));
-    EXPECT_STREQ(names.beside, "C:\\home\\ann\\NONAME.DOC.save");
-    EXPECT_STREQ(names.fallback, "NONAME.DOC.save");
-    // No path (a directory that could not be said): no name beside it.
-    names = recoveryNames(PathText{}, nameOf("NONAME.DOC"));
-    EXPECT_STREQ(names.beside, "");
-    EXPECT_STREQ(names.fallback, "NONAME.DOC.save");
-}
-
-TEST(RecoveryFile, LongestPathAndFullNameFieldStillFit) {
-    std::string path = "C:\\" + std::string(64, 'd') + "\\ABCDEFGH.TXT";
-    ASSERT_EQ(path.size(), 80u);
-    FileName full{};
-    std::memcpy(full.name, "ABCDEFGH.TXTX", 13);  // no terminator in the field
-    RecoveryNames names = recoveryNames(pathOf(path), full);
-    EXPECT_EQ(std::string(names.beside), path + ".save");
-    EXPECT_STREQ(names.fallback, "ABCDEFGH.TXTX.save");
-}
-
-TEST(RecoveryFile, ZerosPaddingThePathsNameFieldAreNotPartOfIt) {
-    PathText p = pathOf(std::string("C:\\A.B\0\0\0\0\0\0\0\0\0\0", 16));
-    RecoveryNames names = recoveryNames(p, nameOf("A.B"));
-    EXPECT_STREQ(names.beside, "C:\\A.B.save");
-}
-
-// The editor started in a scratch working directory, as the program is.
-class RecoveryWrite : public FileTest {
+class RecoveryWrite : public OwnPlacesTest {
 protected:
     // Types the lines in insert mode, where Enter splits.
-    void type(std::initializer_list<const char*> lines) {
+    static void type(std::initializer_list<const char*> lines) {
         scriptKeys({extended(SCAN_INS)});
         bool first = true;
         for (const char* line : lines) {
@@ -57,66 +26,91 @@ protected:
         dispatchScript();
     }
     // pathText naming `name` in host directory `hostDir`.
-    void currentFileIs(const fs::path& hostDir, const char* name) {
+    static void currentFileIs(const fs::path& hostDir, const char* name) {
         std::string dosPath = "C:" + hostDir.string() + "/" + name;
-        for (char& c : dosPath)
-            if (c == '/') c = '\\';
+        std::replace(dosPath.begin(), dosPath.end(), '/', '\\');
         pathText = pathOf(dosPath);
-        fileName = nameOf(name);
+        std::memset(fileName.name, 0, sizeof fileName.name);
+        std::memcpy(fileName.name, name, std::strlen(name));
     }
-    RecoveryOutcome recover(std::string& usedName) {
-        char used[RECOVERY_NAME_SIZE] = {};
+    static RecoveryOutcome recover(std::string& writtenTo) {
+        char used[HOST_PATH_SIZE] = {};
         RecoveryOutcome outcome = writeRecoveryFile(used);
-        usedName = used;
+        writtenTo = used;
         return outcome;
     }
-    std::string contents(const fs::path& p) const { return readHostFile(fs::relative(p, directory)); }
+    static std::string contents(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    bool anyRecoveryFile() const {
+        for (const std::string& e : entriesBelow(directory))
+            if (e.find(".save") != std::string::npos) return true;
+        return false;
+    }
 };
 
-TEST_F(RecoveryWrite, OneEmptyLineWritesNothing) {
+TEST_F(RecoveryWrite, NothingUnsavedWritesNothing) {
+    struct Case {
+        const char* what;
+        std::vector<ScriptedKey> keys;
+    } cases[] = {
+        {"just started", {}},
+        {"typed, then saved", {typed('a'), typed('b'), extended(SCAN_F2)}},
+        {"typed, then saved, then moved about", {typed('a'), extended(SCAN_F2), extended(SCAN_HOME), extended(SCAN_INS)}},
+        {"changed back to one empty line", {typed('a'), BACKSPACE_KEY}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startFreshEditor();
+        scriptKeys(c.keys);
+        dispatchScript();
+        std::string used;
+        EXPECT_EQ(recover(used), RecoveryOutcome::NotNeeded);
+        EXPECT_FALSE(anyRecoveryFile());
+    }
+    // A change after the save is one again.
+    scriptKeys({typed('a'), extended(SCAN_F2), typed('b')});
+    dispatchScript();
     std::string used;
-    EXPECT_EQ(recover(used), RecoveryOutcome::NotNeeded);
-    EXPECT_TRUE(fs::is_empty(directory));
+    EXPECT_EQ(recover(used), RecoveryOutcome::Written);
+    EXPECT_EQ(contents(used), "ab");
 }
 
-TEST_F(RecoveryWrite, TheDocumentGoesBesideTheFileAsASaveWouldWriteIt) {
+TEST_F(RecoveryWrite, TheDocumentGoesBesideTheFileWholeAndForItsOwnerAlone) {
     type({"first", "", "third line"});
     std::string used;
     ASSERT_EQ(recover(used), RecoveryOutcome::Written);
-    EXPECT_EQ(contents(directory / "NONAME.DOC.save"), "first\r\n\r\nthird line");
-    EXPECT_FALSE(fs::exists(directory / "NONAME.DOC")) << "the document's own file is not touched";
+    EXPECT_EQ(used, hostPath("NONAME.DOC.save")) << "the full path is named";
+    EXPECT_EQ(contents(used), "first\r\n\r\nthird line");
+    EXPECT_EQ(modeOf(used), 0600u);
+    EXPECT_EQ(entriesBelow(directory), std::vector<std::string>{"NONAME.DOC.save"})
+        << "no temporary file left, the document's own file untouched";
 }
 
-TEST_F(RecoveryWrite, ASingleLineWithTextIsWritten) {
-    type({"x"});
-    std::string used;
-    ASSERT_EQ(recover(used), RecoveryOutcome::Written);
-    EXPECT_EQ(contents(directory / "NONAME.DOC.save"), "x");
-}
-
-TEST_F(RecoveryWrite, AnExistingRecoveryFileIsKeptAndTheWorkingDirectoryTakesOver) {
+TEST_F(RecoveryWrite, TakenNamesAreKeptAndEachPlaceTriesSave2ToSave9) {
     fs::create_directory(directory / "sub");
     currentFileIs(directory / "sub", "NOTES.TXT");
     std::ofstream(directory / "sub" / "NOTES.TXT.save") << "older";
     type({"new text"});
+    // Beside the file first, then the working directory, the state
+    // directory and the temporary directory, each through all nine names.
+    std::vector<fs::path> expected;
+    for (const fs::path& place : {directory / "sub", directory, stateDirectoryPath(), temporary})
+        for (int n = 1; n <= 9; ++n)
+            if (place != directory / "sub" || n > 1)
+                expected.push_back(place / ("NOTES.TXT.save" + (n > 1 ? std::to_string(n) : "")));
+    for (const fs::path& name : expected) {
+        std::string used;
+        ASSERT_EQ(recover(used), RecoveryOutcome::Written) << name;
+        EXPECT_EQ(used, name.string());
+        EXPECT_EQ(contents(name), "new text");
+    }
     std::string used;
-    ASSERT_EQ(recover(used), RecoveryOutcome::Written);
-    EXPECT_EQ(used, "NOTES.TXT.save");
-    EXPECT_EQ(contents(directory / "sub" / "NOTES.TXT.save"), "older");
-    EXPECT_EQ(contents(directory / "NOTES.TXT.save"), "new text");
-
-    // Both taken: numbered names, beside the file first; nothing is
-    // overwritten, and only when every name is taken does it fail.
-    ASSERT_EQ(recover(used), RecoveryOutcome::Written);
-    EXPECT_EQ(contents(directory / "sub" / "NOTES.TXT.save2"), "new text");
-    ASSERT_EQ(recover(used), RecoveryOutcome::Written);
-    EXPECT_EQ(used, "NOTES.TXT.save2");
-    EXPECT_EQ(contents(directory / "NOTES.TXT.save2"), "new text");
-    for (int i = 0; i < 14; ++i) ASSERT_EQ(recover(used), RecoveryOutcome::Written);  // 3 … 9, both places
     EXPECT_EQ(recover(used), RecoveryOutcome::Failed);
+    EXPECT_EQ(used, "");
     EXPECT_EQ(contents(directory / "sub" / "NOTES.TXT.save"), "older");
-    EXPECT_EQ(contents(directory / "NOTES.TXT.save"), "new text");
-    EXPECT_EQ(std::distance(fs::directory_iterator(directory / "sub"), fs::directory_iterator{}), 9);
+    EXPECT_EQ(entriesBelow(directory).size(), expected.size() + 1);
 }
 
 // A directory too deep to be said in 64 bytes leaves the path empty; the
@@ -133,10 +127,9 @@ TEST_F(RecoveryWrite, AnEmptyPathSendsItToTheFilesNameInTheWorkingDirectory) {
     type({"word"});
     std::string used;
     ASSERT_EQ(recover(used), RecoveryOutcome::Written);
-    EXPECT_EQ(used, "NONAME.DOC.save");
+    EXPECT_EQ(used, (deep / "NONAME.DOC.save").string());
     EXPECT_EQ(contents(deep / "NONAME.DOC.save"), "word");
-    EXPECT_FALSE(fs::exists(deep / ".save"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(deep), fs::directory_iterator{}), 1);
+    EXPECT_EQ(entriesBelow(deep).size(), 1u);
 }
 
 TEST_F(RecoveryWrite, ADirectoryThatIsGoneSendsItToTheWorkingDirectory) {
@@ -144,7 +137,75 @@ TEST_F(RecoveryWrite, ADirectoryThatIsGoneSendsItToTheWorkingDirectory) {
     type({"kept"});
     std::string used;
     ASSERT_EQ(recover(used), RecoveryOutcome::Written);
-    EXPECT_EQ(contents(directory / "A.TXT.save"), "kept");
+    EXPECT_EQ(used, hostPath("A.TXT.save"));
+    EXPECT_EQ(contents(used), "kept");
+}
+
+// A small tmpfs filled to the last byte: each place in turn is moved onto
+// it, and the document goes to the next one, leaving no empty or partial
+// file behind.
+TEST_F(RecoveryWrite, AFullFileSystemLeavesNothingAndTheNextPlaceTakesIt) {
+    const fs::path full = directory / "full";
+    fs::create_directory(full);
+    if (mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+    } unmount{full};
+    {
+        std::ofstream filler(full / "filler", std::ios::binary);
+        std::string block(4096, 'f');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+        }
+    }
+    for (const char* d : {"doc", "work", "state", "tmp"}) fs::create_directory(full / d);
+    currentFileIs(full / "doc", "NOTES.TXT");
+    type({"a word"});
+
+    std::string used;
+    ASSERT_EQ(recover(used), RecoveryOutcome::Written);
+    EXPECT_EQ(used, hostPath("NOTES.TXT.save")) << "the working directory";
+    fs::remove(used);
+
+    fs::current_path(full / "work");
+    resetDosForTests();
+    currentFileIs(full / "doc", "NOTES.TXT");
+    ASSERT_EQ(recover(used), RecoveryOutcome::Written);
+    EXPECT_EQ(used, (stateDirectoryPath() / "NOTES.TXT.save").string());
+    EXPECT_EQ(modeOf(stateDirectoryPath()), 0700u);
+    EXPECT_EQ(modeOf(used), 0600u);
+    fs::remove(used);
+
+    setenv("XDG_STATE_HOME", (full / "state").c_str(), 1);
+    ASSERT_EQ(recover(used), RecoveryOutcome::Written);
+    EXPECT_EQ(used, (temporary / "NOTES.TXT.save").string());
+    EXPECT_EQ(contents(used), "a word");
+    fs::remove(used);
+
+    setenv("TMPDIR", (full / "tmp").c_str(), 1);
+    EXPECT_EQ(recover(used), RecoveryOutcome::Failed);
+    EXPECT_EQ(entriesBelow(full), std::vector<std::string>{"full/filler"}) << "no empty recovery file anywhere";
+    EXPECT_FALSE(anyRecoveryFile());
+}
+
+// Where no tmpfs can be mounted a file size limit makes every write fail
+// the same way.
+TEST_F(RecoveryWrite, WritesThatFailEverywhereLeaveNoFileAnywhere) {
+    type({std::string(200, 'x').c_str(), "more"});
+    struct rlimit before {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string used;
+    RecoveryOutcome outcome = recover(used);
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(outcome, RecoveryOutcome::Failed);
+    EXPECT_FALSE(anyRecoveryFile());
+    EXPECT_EQ(entriesBelow(temporary).size(), 0u) << "no temporary file left";
 }
 
 }  // namespace

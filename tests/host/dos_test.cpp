@@ -145,6 +145,30 @@ TEST_F(DosTest, StartsOnDriveCInTheWorkingDirectory) {
     EXPECT_EQ(result, expected);
 }
 
+TEST_F(DosTest, StartedInADirectoryWithAnAliasTheNameLineAgreesWithTheListing) {
+    // Sorted, the entries compete for the same aliases: the own name LONGNA~1
+    // is taken, the file gets LONGNA~1.TXT, the directories ~2, ~3 and ~4.
+    writeHostFile(root / "LONGNA~1", "");
+    writeHostFile(root / "longnames-a1.txt", "");
+    for (const char* dir : {"longnames-b2x", "longnames-c3x", "longnames-d4x"}) fs::create_directory(root / dir);
+    const std::vector<Found> listed = search(0x10);
+    ASSERT_EQ(listed, (std::vector<Found>{{0, "LONGNA~1"}, {0, "LONGNA~1.TXT"}, {0x10, "LONGNA~2"},
+                                          {0x10, "LONGNA~3"}, {0x10, "LONGNA~4"}}));
+
+    // Started afresh in longnames-c3x, the name line names it without a
+    // listing, and the listing that follows still shows every entry as above.
+    char saved[PATH_MAX];
+    ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+    ASSERT_EQ(chdir((root / "longnames-c3x").c_str()), 0);
+    resetDosForTests();
+    std::string started = currentDirectory();
+    ASSERT_EQ(chdir(saved), 0);
+    EXPECT_EQ(started, "tmp\\" + root.filename().string() + "\\LONGNA~3");
+    mapDriveForTests('D', root.c_str());
+    selectDrive(DRIVE_D);
+    EXPECT_EQ(search(0x10), listed);
+}
+
 TEST_F(DosTest, InvalidDrivesLeaveTheCurrentDriveAlone) {
     for (int drive : {0, 1, DRIVE_E, 25, 26, 158, -1}) {
         selectDrive(drive);
@@ -524,33 +548,60 @@ TEST_F(DosTest, MissingDirectoriesAndDirectoriesAreNoFiles) {
     for (const char* name : {"nowhere\\x.txt", "dir", "dir\\", "D:\\", ".", ".."}) {
         EXPECT_EQ(openFile(name), NO_FILE) << name;
         EXPECT_EQ(createFile(name), NO_FILE) << name;
-        EXPECT_EQ(createNewFile(name), NO_FILE) << name;
     }
     EXPECT_TRUE(fs::is_directory(root / "dir"));
     EXPECT_EQ(hostNames(root), std::vector<std::string>{"dir"});
 }
 
-TEST_F(DosTest, NewFilesNeverOverwrite) {
+// A private file never shows in part: unnamed until published, gone when
+// abandoned, and named without replacing anything unless asked to.
+TEST_F(DosTest, PrivateFilesAppearWholeUnderTheirNameOrNotAtAll) {
+    const std::string dir = root.string();
+    const uint8_t bytes[] = "recovered";
     writeHostFile(root / "there.save", "precious");
     ASSERT_EQ(symlink("elsewhere", (root / "link.save").c_str()), 0);
-    EXPECT_EQ(createNewFile("there.save"), NO_FILE);
-    EXPECT_EQ(createNewFile("link.save"), NO_FILE);
-    EXPECT_EQ(readHostFile(root / "there.save"), "precious");
-    EXPECT_FALSE(fs::exists(root / "elsewhere"));
+    mode_t oldMask = umask(0);  // the mode must not depend on the umask
 
-    const uint8_t bytes[] = "recovered";
-    FileHandle h = createNewFile("doc.save");
+    FileHandle h = createPrivateFile(dir.c_str());
     ASSERT_NE(h, NO_FILE);
     EXPECT_TRUE(writeFile(h, bytes, 9));
-    EXPECT_TRUE(commitFile(h));
+    EXPECT_EQ(hostNames(root).size(), 3u) << "a temporary file, and no name yet";
+    for (const char* taken : {"there.save", "link.save"})
+        EXPECT_EQ(publishFile(h, (root / taken).c_str(), false), PublishResult::NameTaken) << taken;
+    EXPECT_EQ(publishFile(h, (root / "doc.save").c_str(), false), PublishResult::Published);
     closeFile(h);
     EXPECT_EQ(readHostFile(root / "doc.save"), "recovered");
+    EXPECT_EQ(readHostFile(root / "there.save"), "precious");
+    EXPECT_FALSE(fs::exists(root / "elsewhere")) << "a link is a taken name, never followed";
+    EXPECT_EQ(fs::status(root / "doc.save").permissions(), fs::perms::owner_read | fs::perms::owner_write);
 
-    h = createNewFile("other.save");
+    // Replacing: the old bytes stay until the new ones have the name.
+    h = createPrivateFile(dir.c_str());
+    ASSERT_NE(h, NO_FILE);
+    EXPECT_TRUE(writeFile(h, bytes, 4));
+    EXPECT_EQ(publishFile(h, (root / "doc.save").c_str(), true), PublishResult::Published);
+    closeFile(h);
+    EXPECT_EQ(readHostFile(root / "doc.save"), "reco");
+
+    // Abandoned: nothing left behind.
+    h = createPrivateFile(dir.c_str());
     ASSERT_NE(h, NO_FILE);
     EXPECT_TRUE(writeFile(h, bytes, 9));
     closeFile(h);
-    EXPECT_EQ(readHostFile(root / "other.save"), "recovered") << "written in place, kept without a commit";
+    umask(oldMask);
+    EXPECT_EQ(hostNames(root), (std::vector<std::string>{"doc.save", "link.save", "there.save"}));
+    EXPECT_EQ(createPrivateFile((root / "absent").c_str()), NO_FILE);
+}
+
+TEST_F(DosTest, HostPathsOfNamesFollowDrivesDirectoriesAndAliases) {
+    fs::create_directories(root / "a directory with a long name");
+    changeDirectory("a directory with a long name");
+    char path[HOST_PATH_SIZE];
+    ASSERT_TRUE(hostPathOf("notes.txt", path));
+    EXPECT_EQ(std::string(path), (root / "a directory with a long name" / "notes.txt").string());
+    ASSERT_TRUE(hostPathOf("..\\x", path));
+    EXPECT_EQ(std::string(path), (root / "x").string());
+    EXPECT_FALSE(hostPathOf("", path));
 }
 
 constexpr int PERMISSIONS_DO_NOT_BIND = 254;

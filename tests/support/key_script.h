@@ -40,6 +40,9 @@ constexpr ScriptedKey pasted(uint8_t ch) {
 inline constexpr ScriptedKey ENTER_KEY{{SCAN_ENTER, 0x0D}, 0};
 inline constexpr ScriptedKey BACKSPACE_KEY{{SCAN_BACKSPACE, 0x08}, 0};
 inline constexpr ScriptedKey ESC_KEY{{SCAN_ESC, 0x1B}, 0};
+// Not a key: a pause longer than the idle time, in which readKey() runs the
+// idle hook (setIdleHook) before it takes the next scripted key.
+inline constexpr ScriptedKey IDLE_PAUSE{{0xFF, 0xFF}, 0xFF};
 
 void scriptKeys(std::initializer_list<ScriptedKey> keys);
 void scriptKeys(const std::vector<ScriptedKey>& keys);

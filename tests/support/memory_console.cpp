@@ -12,6 +12,21 @@ namespace {
 std::deque<ScriptedKey> script;
 ShiftState lastShift = 0;
 unsigned keysDispatched = 0;  // since the script was last cleared
+void (*idleHook)() = nullptr;
+
+bool isPause(const ScriptedKey& k) {
+    return k.key.scan == IDLE_PAUSE.key.scan && k.key.ch == IDLE_PAUSE.key.ch && k.shift == IDLE_PAUSE.shift;
+}
+
+// Pauses in a row are one long pause: the hook runs once for them.
+void runPauses() {
+    bool paused = false;
+    while (!script.empty() && isPause(script.front())) {
+        script.pop_front();
+        paused = true;
+    }
+    if (paused && idleHook) idleHook();
+}
 }  // namespace
 
 void scriptKeys(std::initializer_list<ScriptedKey> keys) { script.insert(script.end(), keys); }
@@ -26,6 +41,7 @@ void clearScript() {
     script.clear();
     lastShift = 0;
     keysDispatched = 0;
+    idleHook = nullptr;
 }
 void startFreshEditor() {
     clearScript();
@@ -39,6 +55,7 @@ void startFreshEditor() {
 size_t scriptRemaining() { return script.size(); }
 
 KeyEvent readKey() {
+    runPauses();
     if (script.empty()) throw ScriptEnded{};
     ScriptedKey k = script.front();
     script.pop_front();
@@ -47,6 +64,8 @@ KeyEvent readKey() {
 }
 
 ShiftState readShiftState() { return lastShift; }
+// The time does not matter here: the script says where the pauses are.
+void setIdleHook(void (*hook)(), int) { idleHook = hook; }
 bool isMonochrome() { return false; }
 
 void consoleFarewell(const uint8_t* text, size_t length) {
@@ -82,7 +101,7 @@ void runScript() {
 }
 
 void dispatchScript() {
-    while (!script.empty()) {
+    for (runPauses(); !script.empty(); runPauses()) {
         KeyEvent k = readKey();
         dispatchCheckingTheStore(k, readShiftState());
     }

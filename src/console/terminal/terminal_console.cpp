@@ -19,15 +19,39 @@ namespace {
 ShiftState lastShift = 0;
 TerminationHook terminationHook = nullptr;
 bool farewellOpenLine = false;  // the farewell left the cursor mid-line
+void (*idleHook)() = nullptr;
+int idleWaitMs = -1;
 
 constexpr int WAKING_SIGNALS[] = {SIGWINCH, SIGTERM, SIGHUP, SIGINT, SIGTSTP, SIGCONT};
+constexpr int TERMINATING_SIGNALS[] = {SIGTERM, SIGHUP, SIGINT};
 constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT};
+// Terminations that may arrive before the editor is back at the key wait.
+constexpr int TERMINATIONS_WAITED_FOR = 2;
+
+volatile sig_atomic_t terminations = 0;
+
+bool terminating(int sig) {
+    for (int t : TERMINATING_SIGNALS)
+        if (t == sig) return true;
+    return false;
+}
+
+sigset_t terminatingSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : TERMINATING_SIGNALS) sigaddset(&set, sig);
+    return set;
+}
 
 void onWakingSignal(int sig) {
     int savedErrno = errno;
-    // A second termination while the first waits means the editor is not
-    // coming back to read keys: restore now and go.
-    if (sessionSignalArrived(sig)) {
+    // Terminations are only recorded: a busy editor finishes its command and
+    // keeps the document at the key wait, however many arrive meanwhile
+    // (a hang-up often comes with a SIGTERM). Only one more than that says
+    // it is not coming back: restore now and go.
+    (void)sessionSignalArrived(sig);
+    if (terminating(sig)) terminations = terminations + 1;
+    if (terminations > TERMINATIONS_WAITED_FOR) {
         restoreSessionFromSignal();
         signal(sig, SIG_DFL);
         raise(sig);
@@ -84,9 +108,14 @@ void installHandlers() {
 }
 
 // The hook runs while the terminal is still ours; its report is printed
-// once the terminal is given back, where the user can read it.
+// once the terminal is given back, where the user can read it. Further
+// terminations are held back from here on, so that none cuts the document
+// short while the hook keeps it.
 [[noreturn]] void endByTermination(int sig) {
-    char report[TERMINATION_REPORT_SIZE] = {};
+    sigset_t held = terminatingSet();
+    sigprocmask(SIG_BLOCK, &held, nullptr);
+    static char report[TERMINATION_REPORT_SIZE];
+    report[0] = 0;
     if (terminationHook) terminationHook(report);
     restoreSession();
     report[TERMINATION_REPORT_SIZE - 1] = 0;
@@ -110,11 +139,22 @@ void suspend() {
     resumeSession();
 }
 
+// What the hook writes is not cut short by a termination: one arriving
+// meanwhile is taken at the wait that follows.
+void runIdleHook() {
+    if (!idleHook) return;
+    sigset_t held = terminatingSet(), old;
+    sigprocmask(SIG_BLOCK, &held, &old);
+    idleHook();
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
 SessionWake waitForKey(SessionKey& key) {
     for (;;) {
-        SessionWake wake = nextSessionKey(key);
+        SessionWake wake = nextSessionKey(key, idleHook ? idleWaitMs : -1);
         switch (wake) {
         case SessionWake::Key: return wake;
+        case SessionWake::Idle: runIdleHook(); break;
         case SessionWake::Terminate: endByTermination(sessionSignal());
         case SessionWake::EndOfInput: endByTermination(SIGHUP);
         case SessionWake::Suspend: suspend(); break;
@@ -157,6 +197,7 @@ bool openTerminal(TerminationHook onTermination) {
 
 int runKeyViewer() {
     if (!openOn(false)) return 1;
+    awaitKeyProtocol();  // its first line names the protocol
     writeOut(std::string("quire key viewer (") + protocolName(sessionProtocol()) +
              "): press keys; Esc twice ends.\r\n");
     int escapes = 0;
@@ -195,6 +236,11 @@ KeyEvent readKey() {
 }
 
 ShiftState readShiftState() { return lastShift; }
+
+void setIdleHook(void (*hook)(), int idleMs) {
+    idleHook = hook;
+    idleWaitMs = idleMs;
+}
 
 bool isMonochrome() { return false; }
 

@@ -45,7 +45,7 @@ std::string protocolOffSequence(KeyProtocol protocol) {
 std::string exitSequence(const TerminalModes& modes) {
     // kitty keeps one flag stack per screen: pop before leaving the
     // alternate screen.
-    std::string s = protocolOffSequence(modes.protocol);
+    std::string s = modes.protocolOn ? protocolOffSequence(modes.protocol) : std::string();
     s += "\x1b[?2004l";
     if (!modes.alternateScreen) return s;
     // The Linux console knows no cursor styles and keeps no second screen:

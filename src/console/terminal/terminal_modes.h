@@ -50,6 +50,7 @@ KeyProtocol probeResult(const ProtocolProbe& probe);
 struct TerminalModes {
     bool alternateScreen;  // the editor; the key viewer stays on the normal screen
     KeyProtocol protocol;
+    bool protocolOn = true;  // false while the terminal's answers are awaited
 };
 
 // Sent before the probe: alternate screen, cursor hidden, bracketed paste.
@@ -59,8 +60,8 @@ std::string enterSequence(const TerminalModes& modes);
 std::string protocolSequence(KeyProtocol protocol);
 // Turns the key protocol off again.
 std::string protocolOffSequence(KeyProtocol protocol);
-// Undoes both, in reverse order: key protocol, paste, cursor shape, colours,
-// cursor shown, normal screen back.
+// Undoes both, in reverse order: key protocol (when on), paste, cursor
+// shape, colours, cursor shown, normal screen back.
 std::string exitSequence(const TerminalModes& modes);
 
 // The PC shift flags for the Linux console's shift state (TIOCLINUX

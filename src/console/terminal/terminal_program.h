@@ -4,8 +4,8 @@
 
 #include <cstddef>
 
-// Room for the line a termination hook reports.
-inline constexpr size_t TERMINATION_REPORT_SIZE = 160;
+// Room for the line a termination hook reports: a sentence and a path.
+inline constexpr size_t TERMINATION_REPORT_SIZE = 4352;
 
 // Called when the program is told to end (hang-up, termination, the
 // terminal gone) before the terminal is given back, so that nothing typed is

@@ -30,6 +30,7 @@ struct Session {
     RendererState renderer;
     int rows, cols;
     ProtocolProbe probe;
+    timespec probeStart;  // when the query went out; its wait runs from here
     SessionKey queue[QUEUE_SIZE];
     size_t queueHead, queueCount;
     uint8_t recent[32];  // bytes since the last decoded event
@@ -37,6 +38,8 @@ struct Session {
     sigset_t signals;
     std::string frame;
     bool numericPad;  // the console's pad is left out of application mode
+    timespec lastKeyAt;  // when the last key was returned, or the session opened
+    bool idleReported;   // Idle has been returned since then
 };
 
 Session session;
@@ -90,6 +93,29 @@ void rememberExitBytes() {
     std::memcpy(exitBytes, s.data(), exitLength);
 }
 
+long millisecondsSince(const timespec& start) {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L;
+}
+
+bool probing() { return !session.modes.protocolOn; }
+long probeTimeLeft() { return PROBE_WAIT_MS - millisecondsSince(session.probeStart); }
+
+void writeKeyProtocol() {
+    if (!session.numericPad) writeString(protocolSequence(session.modes.protocol));
+}
+
+// The answers are in, or their wait is over: the protocol they ask for goes
+// on (modifyOtherKeys when nothing came; a kitty reply that comes later
+// still switches, in onDecoded).
+void settleProtocol() {
+    session.modes.protocol = probeResult(session.probe);
+    session.modes.protocolOn = true;
+    writeKeyProtocol();
+    rememberExitBytes();
+}
+
 // The kitty reply came after the probe's wait, but before the attributes.
 void switchToKitty() {
     writeString(protocolOffSequence(session.modes.protocol) + protocolSequence(KeyProtocol::Kitty));
@@ -107,8 +133,11 @@ void onDecoded(const DecodedEvent& event, void*) {
         ++session.queueCount;
     } else if (event.kind != DecodedKind::Key) {
         probeEvent(session.probe, event);
-        if (session.probe.kittyReplied && session.modes.protocol == KeyProtocol::ModifyOtherKeys)
+        if (probing()) {
+            if (session.probe.finished) settleProtocol();
+        } else if (session.probe.kittyReplied && session.modes.protocol == KeyProtocol::ModifyOtherKeys) {
             switchToKitty();
+        }
     }
     session.recentCount = 0;
 }
@@ -149,25 +178,14 @@ Input waitAndRead(int timeoutMs, bool checkFlags = true) {
     return Input::Bytes;
 }
 
-long millisecondsSince(const timespec& start) {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L;
-}
-
-// A terminal that answers nothing must not hang the start: after the wait
-// the program goes on with the protocol the answers so far ask for, and
-// later answers are taken as they come (onDecoded).
-KeyProtocol probeTerminal() {
+// The query goes out and nothing waits for its answers: the first frame is
+// drawn meanwhile, and the answers are taken as they come (onDecoded). The
+// provisional protocol, modifyOtherKeys, is what a silent terminal gets.
+void startProbe() {
+    session.modes.protocol = KeyProtocol::ModifyOtherKeys;
+    session.modes.protocolOn = false;
     writeAll(session.options.outFd, PROTOCOL_QUERY, sizeof PROTOCOL_QUERY - 1);
-    timespec start;
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    for (;;) {
-        long left = PROBE_WAIT_MS - millisecondsSince(start);
-        if (session.probe.finished || left <= 0) break;
-        if (waitAndRead(static_cast<int>(left), false) == Input::Gone) break;
-    }
-    return probeResult(session.probe);
+    clock_gettime(CLOCK_MONOTONIC, &session.probeStart);
 }
 
 void setRawMode() {
@@ -184,10 +202,6 @@ bool consoleShiftState(ShiftState& flags) {
     if (ioctl(session.options.inFd, TIOCLINUX, &state) != 0) return false;
     flags = linuxShiftFlags(static_cast<uint8_t>(state));
     return true;
-}
-
-void writeKeyProtocol() {
-    if (!session.numericPad) writeString(protocolSequence(session.modes.protocol));
 }
 
 // Nothing is drawn once the terminal has been given back.
@@ -220,24 +234,38 @@ bool openSession(const SessionOptions& options) {
     queryWindowSize();
     session.modes = {options.alternateScreen, KeyProtocol::Legacy};
     session.probe = {};
+    clock_gettime(CLOCK_MONOTONIC, &session.lastKeyAt);
+    session.idleReported = false;
     rememberExitBytes();
     setRawMode();
     restored = 0;
     session.open = true;
     writeString(enterSequence(session.modes));
     // The console answers no key protocol query and has its own keys.
-    if (options.linuxConsole)
+    if (options.linuxConsole) {
         session.probe.finished = true;
-    else
-        session.modes.protocol = probeTerminal();
-    writeKeyProtocol();
+        writeKeyProtocol();
+    } else {
+        startProbe();
+    }
     rememberExitBytes();
     return true;
 }
 
+void awaitKeyProtocol() {
+    // A terminal that answers nothing must not hang anything: after the
+    // wait the protocol is what the answers so far ask for.
+    while (probing()) {
+        long left = probeTimeLeft();
+        if (left <= 0 || waitAndRead(static_cast<int>(left), false) == Input::Gone) {
+            if (probing()) settleProtocol();
+        }
+    }
+}
+
 void setSessionSignals(const sigset_t& signals) { session.signals = signals; }
 
-SessionWake nextSessionKey(SessionKey& key) {
+SessionWake nextSessionKey(SessionKey& key, int idleMs) {
     for (;;) {
         if (terminateSignal) {
             lastTerminateSignal = terminateSignal;
@@ -271,11 +299,35 @@ SessionWake nextSessionKey(SessionKey& key) {
                 key.key = pc.key;
                 key.shift = pc.shift;
             }
+            clock_gettime(CLOCK_MONOTONIC, &session.lastKeyAt);
+            session.idleReported = false;
             return SessionWake::Key;
         }
         renderScreen();
         bool waiting = decoderWaiting(session.decoder) && !decoderInPaste(session.decoder);
-        Input got = waitAndRead(waiting ? ESCAPE_WAIT_MS : -1);
+        int wait = waiting ? ESCAPE_WAIT_MS : -1;
+        if (idleMs >= 0 && !session.idleReported) {
+            long idleLeft = idleMs - millisecondsSince(session.lastKeyAt);
+            if (idleLeft <= 0) {
+                session.idleReported = true;
+                return SessionWake::Idle;
+            }
+            // Only a wait that ran its whole escape time may end a sequence.
+            if (wait < 0 || idleLeft < wait) {
+                wait = static_cast<int>(idleLeft);
+                waiting = false;
+            }
+        }
+        // The probe's wait ends on time while the reader waits for keys.
+        if (probing()) {
+            long probeLeft = probeTimeLeft() > 0 ? probeTimeLeft() : 0;
+            if (wait < 0 || probeLeft < wait) {
+                wait = static_cast<int>(probeLeft);
+                waiting = false;
+            }
+        }
+        Input got = waitAndRead(wait);
+        if (probing() && probeTimeLeft() <= 0) settleProtocol();
         if (got == Input::TimedOut && waiting) expireDecoder(session.decoder, onDecoded, nullptr);
         if (got == Input::Gone) return SessionWake::EndOfInput;
     }
@@ -303,7 +355,7 @@ void resumeSession() {
     setRawMode();
     restored = 0;
     writeString(enterSequence(session.modes));
-    writeKeyProtocol();
+    if (!probing()) writeKeyProtocol();
     invalidateRenderer(session.renderer);
 }
 

@@ -36,18 +36,29 @@ enum class SessionWake : uint8_t {
     Terminate,    // hang-up, termination or interrupt; sessionSignal() says which
     Suspend,      // a stop was asked for
     EndOfInput,   // the terminal is gone
+    Idle,         // no key for the idle time asked for
 };
 
-// Saves the tty's settings, makes it raw, enters the screen modes and turns
-// on the best key protocol the terminal answers for within PROBE_WAIT_MS.
-// False when the input is not a terminal whose settings can be read.
+// Saves the tty's settings, makes it raw, enters the screen modes and asks
+// the terminal which key protocol it speaks, without waiting for the answer:
+// the best protocol the terminal answers for within PROBE_WAIT_MS is turned
+// on as the answers come in, while keys are read. False when the input is
+// not a terminal whose settings can be read.
 bool openSession(const SessionOptions& options);
+// Waits until the key protocol is settled (at most PROBE_WAIT_MS after the
+// session was opened); sessionProtocol() then says which it is.
+void awaitKeyProtocol();
 // The signals that sessionSignalArrived() is installed for; they are held
 // back only while the reader decides to wait, so none is missed.
 void setSessionSignals(const sigset_t& signals);
 // Shows the Screen (when rendering) and waits for the next key or signal.
-SessionWake nextSessionKey(SessionKey& key);
+// With `idleMs` >= 0 it also wakes with Idle once that long has passed since
+// the last key it returned (or since the session opened), once per quiet
+// spell: the next Idle comes only after another key.
+SessionWake nextSessionKey(SessionKey& key, int idleMs = -1);
 int sessionSignal();
+// The protocol turned on, or while the answers are awaited, the one a
+// silent terminal will get.
 KeyProtocol sessionProtocol();
 
 // Undoes everything openSession() did, in reverse order; idempotent.

@@ -20,7 +20,12 @@ WindowInput input;
 ShiftState lastShift = 0;
 WindowTerminationHook terminationHook = nullptr;
 bool farewellOpenLine = false;
+bool endingOnPurpose = false;  // Exit, or a termination that has kept the document
 volatile sig_atomic_t endingSignal = 0;
+void (*idleHook)() = nullptr;
+uint32_t idleWaitMs = 0;
+uint32_t lastKeyAt = 0;  // SDL ticks of the last key returned
+bool idleDone = false;   // the hook has run since that key
 
 // How long a wait may last at most: signals are noticed between waits.
 constexpr uint32_t LONGEST_WAIT_MS = 200;
@@ -59,13 +64,29 @@ void installHandlers() {
 
 // The document is kept before the window goes, however it was closed.
 [[noreturn]] void endByTermination(int sig) {
-    char report[WINDOW_REPORT_SIZE] = {};
+    endingOnPurpose = true;
+    static char report[WINDOW_REPORT_SIZE];
+    report[0] = 0;
     if (terminationHook) terminationHook(report);
     closeDisplay();
     SDL_Quit();
     report[WINDOW_REPORT_SIZE - 1] = 0;
     if (report[0] != 0) std::fputs(report, stderr);
     dieBySignal(sig);
+}
+
+// The display can go away under the program (the X server ends with the
+// session): the library below SDL then ends the process with exit(), from
+// inside a wait for keys, where the document is whole. It is kept as on a
+// hang-up.
+void keepDocumentAtExit() {
+    if (endingOnPurpose || !terminationHook) return;
+    endingOnPurpose = true;
+    static char report[WINDOW_REPORT_SIZE];
+    report[0] = 0;
+    terminationHook(report);
+    report[WINDOW_REPORT_SIZE - 1] = 0;
+    if (report[0] != 0) std::fputs(report, stderr);
 }
 
 bool anythingBlinks() {
@@ -130,6 +151,7 @@ bool openWindow(WindowTerminationHook onTermination) {
     SDL_StartTextInput();
     // The display a program finds at start: blanks, and the cursor shown.
     resetScreen();
+    std::atexit(keepDocumentAtExit);
     return true;
 }
 
@@ -142,10 +164,24 @@ KeyEvent readKey() {
             input.fullScreenAsked = false;
             toggleFullScreen();
         }
+        if (idleHook && !idleDone && SDL_GetTicks() - lastKeyAt >= idleWaitMs) {
+            idleDone = true;
+            idleHook();
+        }
         waitForEvents();
     }
     lastShift = press.shift;
+    lastKeyAt = SDL_GetTicks();
+    idleDone = false;
     return press.key;
+}
+
+// The waits are short (LONGEST_WAIT_MS), so the hook runs at most that late.
+void setIdleHook(void (*hook)(), int idleMs) {
+    idleHook = hook;
+    idleWaitMs = idleMs > 0 ? static_cast<uint32_t>(idleMs) : 0;
+    lastKeyAt = SDL_GetTicks();
+    idleDone = false;
 }
 
 ShiftState readShiftState() { return lastShift; }
@@ -160,6 +196,7 @@ void consoleFarewell(const uint8_t* text, size_t length) {
 }
 
 void consoleExit(int status) {
+    endingOnPurpose = true;
     closeDisplay();
     SDL_Quit();
     if (farewellOpenLine) std::fputs("\n", stdout);

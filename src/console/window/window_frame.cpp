@@ -69,7 +69,8 @@ bool drawScreenFrame(Frame& frame, const Screen& from, BlinkPhase phase, const C
     for (int r = 0; r < SCREEN_ROWS; ++r)
         for (int c = 0; c < SCREEN_COLS; ++c) {
             CellLook look = lookOf(from, r, c, phase);
-            if (frame.drawn && look == lookOf(frame.shown, r, c, frame.phase)) continue;
+            frame.changed[r][c] = !frame.drawn || !(look == lookOf(frame.shown, r, c, frame.phase));
+            if (!frame.changed[r][c]) continue;
             drawCell(frame, r, c, look, font);
             changed = true;
         }

@@ -36,6 +36,7 @@ struct Frame {
     Screen shown;
     BlinkPhase phase;
     bool drawn;  // false until the first drawScreenFrame()
+    bool changed[SCREEN_ROWS][SCREEN_COLS];  // redrawn by the last drawScreenFrame()
 };
 
 // Brings `frame` up to date with `from` at `phase`, redrawing only the cells

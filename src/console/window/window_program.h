@@ -4,8 +4,8 @@
 
 #include <cstddef>
 
-// Room for the line a termination hook reports.
-inline constexpr size_t WINDOW_REPORT_SIZE = 160;
+// Room for the line a termination hook reports: a sentence and a path.
+inline constexpr size_t WINDOW_REPORT_SIZE = 4352;
 
 // Called when the program is told to end (the window closed, a hang-up or
 // termination signal) before anything is torn down, so that nothing typed is

@@ -111,6 +111,7 @@ protected:
 TEST_F(TerminalSession, KittyAnsweredFirstTurnsKittyOnAndOffAgain) {
     FakeTerminal term({{QUERY, "\x1b[?0u\x1b[?62;22c"}});
     ASSERT_TRUE(openSession(term.options()));
+    awaitKeyProtocol();
     EXPECT_EQ(sessionProtocol(), KeyProtocol::Kitty);
     restoreSession();
     std::string out = term.seen("\x1b[?1049l");
@@ -123,6 +124,7 @@ TEST_F(TerminalSession, KittyAnsweredFirstTurnsKittyOnAndOffAgain) {
 TEST_F(TerminalSession, AttributesFirstMeanModifyOtherKeys) {
     FakeTerminal term({{QUERY, "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"}});
     ASSERT_TRUE(openSession(term.options()));
+    awaitKeyProtocol();
     EXPECT_EQ(sessionProtocol(), KeyProtocol::ModifyOtherKeys);
     restoreSession();
     std::string out = term.seen("\x1b[?1049l");
@@ -134,6 +136,7 @@ TEST_F(TerminalSession, ATerminalThatAnswersNothingDoesNotHangTheStart) {
     FakeTerminal term({});
     auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(openSession(term.options()));
+    awaitKeyProtocol();
     auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(sessionProtocol(), KeyProtocol::ModifyOtherKeys);
     EXPECT_LT(took, std::chrono::seconds(2));
@@ -142,6 +145,7 @@ TEST_F(TerminalSession, ATerminalThatAnswersNothingDoesNotHangTheStart) {
 TEST_F(TerminalSession, AKittyReplyAfterTheWaitStillTurnsKittyOn) {
     FakeTerminal term({{QUERY, "\x1b[?0u\x1b[?62c" "k", PROBE_WAIT_MS + 200}});
     ASSERT_TRUE(openSession(term.options()));
+    awaitKeyProtocol();
     EXPECT_EQ(sessionProtocol(), KeyProtocol::ModifyOtherKeys) << "for the time being";
     SessionKey k{};
     ASSERT_EQ(nextSessionKey(k), SessionWake::Key);
@@ -158,6 +162,32 @@ TEST_F(TerminalSession, LateAttributesFirstKeepModifyOtherKeys) {
     SessionKey k{};
     ASSERT_EQ(nextSessionKey(k), SessionWake::Key);
     EXPECT_EQ(sessionProtocol(), KeyProtocol::ModifyOtherKeys);
+}
+
+TEST_F(TerminalSession, TheFirstFrameGoesOutWhileTheAnswersAreAwaited) {
+    // A terminal that answers within the probe's wait, but only after the
+    // editor could have shown its screen.
+    FakeTerminal term({{QUERY, "\x1b[?0u\x1b[?62c" "k", PROBE_WAIT_MS / 2}});
+    ASSERT_TRUE(openSession(term.options()));
+    writeRun(5, 10, {reinterpret_cast<const uint8_t*>("Hi"), 2}, 0x1E);
+    SessionKey k{};
+    ASSERT_EQ(nextSessionKey(k), SessionWake::Key);
+    EXPECT_EQ(k.key.ch, 'k');
+    EXPECT_EQ(sessionProtocol(), KeyProtocol::Kitty);
+    restoreSession();
+    std::string out = term.seen("\x1b[?1049l");
+    EXPECT_TRUE(inOrder(out, {QUERY, "Hi", "\x1b[>29u", "\x1b[<u", "\x1b[?1049l"})) << out;
+    EXPECT_EQ(out.find("\x1b[>4;2m"), std::string::npos) << "nothing was switched on before the answers";
+}
+
+TEST_F(TerminalSession, ClosedBeforeTheAnswersComeItTurnsOffNoProtocol) {
+    FakeTerminal term({});
+    ASSERT_TRUE(openSession(term.options()));
+    restoreSession();
+    std::string out = term.seen("\x1b[?1049l");
+    EXPECT_TRUE(inOrder(out, {QUERY, "\x1b[?2004l", "\x1b[?1049l"})) << out;
+    EXPECT_EQ(out.find("\x1b[>4m"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\x1b[<u"), std::string::npos) << out;
 }
 
 TEST_F(TerminalSession, TypedAheadKeysAreKeptAndRepliesAreNeverKeys) {
@@ -233,6 +263,7 @@ TEST_F(TerminalSession, APasteEndCutByAPauseStillEndsThePaste) {
     // wait for a lone Esc; inside a paste nothing may time out.
     FakeTerminal term({{QUERY, "\x1b[?62c"}});
     ASSERT_TRUE(openSession(term.options(false)));
+    awaitKeyProtocol();  // the answer is not part of the paste
     term.send("\x1b[200~ab\x1b[20");
     SessionKey k{};
     ASSERT_EQ(nextSessionKey(k), SessionWake::Key);
@@ -300,6 +331,41 @@ TEST_F(TerminalSession, TheConsoleKeypadStaysNumericWhenItsNumLockCannotBeRead) 
     EXPECT_NE(out.find("\x1b[?1049l"), out.rfind("\x1b[?1049l")) << "suspended and resumed";
     EXPECT_EQ(out.find("\x1b="), std::string::npos) << out;
     EXPECT_EQ(out.find(QUERY), std::string::npos) << "the console is not probed";
+}
+
+TEST_F(TerminalSession, IdleComesOncePerPauseAndNeverCutsASequence) {
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+    FakeTerminal term({{QUERY, "\x1b[?62c"}});
+    ASSERT_TRUE(openSession(term.options(false)));
+    SessionKey k{};
+    term.send("a");
+    ASSERT_EQ(nextSessionKey(k, 150), SessionWake::Key);
+    auto start = Clock::now();
+    EXPECT_EQ(nextSessionKey(k, 150), SessionWake::Idle);
+    EXPECT_GE(ms(Clock::now() - start), 140);
+
+    // The same pause goes on: the next wake is the key, however late.
+    std::thread later([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        term.send("b");
+    });
+    start = Clock::now();
+    ASSERT_EQ(nextSessionKey(k, 150), SessionWake::Key);
+    later.join();
+    EXPECT_EQ(k.key.ch, 'b');
+    EXPECT_GE(ms(Clock::now() - start), 390);
+    EXPECT_EQ(nextSessionKey(k, 150), SessionWake::Idle) << "a key starts a new pause";
+
+    // An idle time shorter than the wait for the rest of a sequence wakes
+    // the reader without ending the sequence: Ins still arrives whole.
+    term.send("b");
+    ASSERT_EQ(nextSessionKey(k, 5), SessionWake::Key);
+    term.send("\x1b[2");
+    EXPECT_EQ(nextSessionKey(k, 5), SessionWake::Idle);
+    term.send("~");
+    ASSERT_EQ(nextSessionKey(k, 5), SessionWake::Key);
+    EXPECT_EQ(k.key.scan, SCAN_INS);
 }
 
 TEST_F(TerminalSession, ATerminalThatGoesAwayEndsTheInput) {

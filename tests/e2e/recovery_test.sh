@@ -1,0 +1,129 @@
+#!/bin/bash
+# Work kept when the editor is ended from outside: a recovery file that is
+# whole or absent, sent elsewhere by a full file system; none for a saved
+# document; two termination signals while the editor is busy still keep
+# the document; an idle snapshot survives kill -9, quire --recover lists
+# it, and File -> Exit removes it.
+source "$(dirname "$0")/lib.sh"
+
+state="$E2E_DIR/.local/state/quire"  # the panes' HOME is the scratch directory
+e2e_start_shell
+
+# Starts quire in a window of its own in `dir`, its standard error to
+# NAME.err; closing the window hangs its terminal up.
+start_window() {
+    local name=$1 dir=$2
+    mkdir -p "$dir"
+    tm new-window -d -n "$name" -c "$dir" \
+        "env -i HOME='$E2E_DIR' PATH='$PATH' TERM=screen LANG=C.UTF-8 '$QUIRE' 2>'$E2E_DIR/$name.err'"
+    wait_until "tm capture-pane -p -t $name" "Top of File" || fail "$name: quire did not start"
+}
+window_quire() { pgrep -t "$(tm display -p -t "$1" '#{pane_tty}' | sed 's|/dev/||')" -x quire | head -1; }
+gone() { kill -0 "$1" 2>/dev/null || echo gone; }
+recovery_files() { find "$E2E_DIR" -name '*.save*' | sort; }
+
+# --- a hang-up on a full file system ----------------------------------------
+full="$E2E_DIR/full"
+mkdir -p "$full"
+if mount -t tmpfs -o size=64k tmpfs "$full" 2>/dev/null; then
+    E2E_CLEANUP=("umount -l '$full'" "${E2E_CLEANUP[@]}")
+    head -c 1M /dev/zero >"$full/filler" 2>/dev/null
+    start_window fullfs "$full"
+    tm send-keys -t fullfs -l "a word"
+    wait_until "tm capture-pane -p -t fullfs" "a word" || fail "full: typed text did not show"
+    pid=$(window_quire fullfs)
+    tm kill-window -t fullfs
+    wait_until "gone $pid" gone || fail "full: quire did not end"
+    check "full file system: nothing is left on it, not even an empty file" \
+        test "$(ls -A "$full")" == "filler"
+    check "full file system: the document went to the state directory" \
+        test "$(cat "$state/NONAME.DOC.save" 2>/dev/null)" == "a word"
+    check "full file system: standard error names the file" \
+        grep -qF "quire: the document was saved in $state/NONAME.DOC.save" "$E2E_DIR/fullfs.err"
+    check "full file system: the file is its owner's alone" test "$(stat -c %a "$state/NONAME.DOC.save")" == 600
+    check "the state directory is its owner's alone" test "$(stat -c %a "$state")" == 700
+    rm -f "$state/NONAME.DOC.save"
+else
+    echo "skipped: no tmpfs can be mounted here, so no full file system to hang up on"
+fi
+
+# --- a hang-up with nothing unsaved -----------------------------------------
+start_window saved "$E2E_DIR/saved"
+tm send-keys -t saved -l "typed and saved"
+wait_until "tm capture-pane -p -t saved" "typed and saved" || fail "saved: typed text did not show"
+tm send-keys -t saved F2
+wait_until "cat '$E2E_DIR/saved/NONAME.DOC'" "typed and saved" || fail "saved: F2 did not save"
+tm send-keys -t saved Right Home
+pid=$(window_quire saved)
+tm kill-window -t saved
+wait_until "gone $pid" gone || fail "saved: quire did not end"
+check "nothing unsaved: no recovery file anywhere" test -z "$(recovery_files)"
+check "nothing unsaved: nothing said" test ! -s "$E2E_DIR/saved.err"
+
+# --- two termination signals while the editor is busy ----------------------
+# Stopped, it is as busy as can be: both signals arrive before it can look
+# at either.
+mkdir -p "$E2E_DIR/busy"
+send_line "cd '$E2E_DIR/busy'"
+run_quire
+send_keys -l "busy text"
+wait_for "busy text" || fail "busy: typed text did not show"
+pid=$(quire_pid)
+kill -STOP "$pid"
+kill -HUP "$pid"
+kill -TERM "$pid"
+kill -CONT "$pid"
+check "two signals: quire ends" wait_for "quire-exit-"
+check "two signals: the document is in the recovery file" \
+    test "$(cat "$E2E_DIR/busy/NONAME.DOC.save" 2>/dev/null)" == "busy text"
+check "two signals: says where" wait_for "saved in $E2E_DIR/busy/NONAME.DOC.save"
+check "two signals: the terminal is given back" wait_until alternate_on 0
+
+# A third says the editor is not coming back: it ends at once.
+send_line "clear; rm -f NONAME.DOC.save"
+run_quire
+send_keys -l "stuck"
+wait_for "stuck" || fail "three signals: typed text did not show"
+pid=$(quire_pid)
+kill -STOP "$pid"
+kill -HUP "$pid"
+kill -TERM "$pid"
+kill -INT "$pid"
+kill -CONT "$pid"
+check "three signals: quire ends" wait_for "quire-exit-"
+check "three signals: the terminal is given back" wait_until alternate_on 0
+
+# --- kill -9 after a pause ---------------------------------------------------
+mkdir -p "$E2E_DIR/killed"
+send_line "clear; cd '$E2E_DIR/killed'"
+run_quire
+typed_at=$(date +%s%N)
+send_keys -l "typed before kill -9"
+wait_for "typed before kill -9" || fail "kill -9: typed text did not show"
+snapshot() { find "$state" -name '*NONAME.DOC@*' 2>/dev/null | head -1; }
+# Unless this machine took two seconds to show the text.
+early=$(snapshot)
+check "no snapshot before the pause is over" \
+    test -z "$early" -o $((($(date +%s%N) - typed_at) / 1000000)) -ge 2000
+check "a snapshot once the editor has been idle" wait_until snapshot "NONAME.DOC@" 6
+kill -9 "$(quire_pid)"
+check "kill -9: quire ends" wait_for "quire-exit-137"
+check "kill -9: the snapshot holds the document" test "$(cat "$(snapshot)")" == "typed before kill -9"
+check "kill -9: nothing was written beside the document" test -z "$(ls -A "$E2E_DIR/killed")"
+send_line "reset; clear; '$QUIRE' --recover"
+check "--recover names the document" wait_for "$E2E_DIR/killed/NONAME.DOC"
+check "--recover names the snapshot file" wait_until "tm capture-pane -p -J" "$(basename "$(snapshot)")"
+
+# --- File -> Exit takes the snapshot along ------------------------------------
+mkdir -p "$E2E_DIR/left"
+send_line "clear; cd '$E2E_DIR/left'"
+run_quire
+send_keys -l "left behind on purpose"
+wait_for "left behind on purpose" || fail "exit: typed text did not show"
+left_snapshot() { find "$state" -name '*left%2FNONAME.DOC@*' 2>/dev/null | head -1; }
+check "exit: a snapshot once idle" wait_until left_snapshot "NONAME.DOC@" 6
+send_keys F10 Down Down Down Down Down Enter
+check "exit: the farewell" wait_for "Thanks for Using this Editor"
+check "exit: the snapshot is gone" test -z "$(left_snapshot)"
+
+e2e_finish

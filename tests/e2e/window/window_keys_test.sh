@@ -1,0 +1,116 @@
+#!/bin/bash
+# quire-window under Xvfb, driven by real X key events as a new user would
+# type them: the Load dialog, typing, Ctrl-letters as glyphs, the Shift-Ctrl
+# line and block commands and their Alt forms, Ctrl-PgUp/PgDn, the pad's 8
+# with and without Num Lock, F2 and the menus' Save; the saved file is
+# compared byte for byte. Closing the window keeps the unsaved document in a
+# recovery file; the File menu's Exit ends the program with its farewell.
+# Usage: window_keys_test.sh path/to/quire-window [path/to/close_window]
+source "$(dirname "$0")/../lib.sh"
+CLOSE_WINDOW=${2:-}
+
+e2e_start_xvfb
+work="$E2E_DIR/work"
+mkdir "$work"
+printf 'alpha\r\nbeta' >"$work/in.txt"
+
+# Starts the window in the work directory; sets window_pid and window.
+start_window() {
+    (cd "$work" && exec "$QUIRE" >"$E2E_DIR/window.out" 2>"$E2E_DIR/window.err") &
+    window_pid=$!
+    E2E_CLEANUP+=("kill $window_pid")
+    window=$(e2e_focus_window quire-window)
+    require "the window opens" test -n "$window"
+}
+wait_ended() {
+    local deadline=$((SECONDS + E2E_TIMEOUT))
+    while kill -0 "$window_pid" 2>/dev/null && ((SECONDS < deadline)); do sleep 0.05; done
+    ! kill -0 "$window_pid" 2>/dev/null
+}
+start_window
+
+keys() { xdotool key --delay 15 "$@"; }
+text() { xdotool type --delay 15 "$1"; }
+# file_is FILE PRINTF-FORMAT: waits until the file holds exactly those bytes.
+file_is() {
+    local deadline=$((SECONDS + E2E_TIMEOUT))
+    printf "$2" >"$E2E_DIR/expected"
+    until cmp -s "$1" "$E2E_DIR/expected"; do
+        ((SECONDS >= deadline)) && { echo "have:"; od -c "$1" 2>&1 | head; return 1; }
+        sleep 0.05
+    done
+}
+
+# F3 lists the one file; Enter loads it. Ins: insert mode.
+keys F3 Return Insert
+# Ctrl-PgDn to the last line; a new line typed; Ctrl-N types its glyph (0x0E).
+keys ctrl+Next End Return
+text gamma
+keys ctrl+n
+# Alt-N inserts a line at the cursor, as Shift-Ctrl-N does.
+keys alt+n Home
+text delta
+keys shift+ctrl+n Home
+text eps
+# Lines 1-2 marked with Shift-Ctrl-B and -K from Ctrl-PgUp, copied before
+# the last line with Shift-Ctrl-O; the pad's 8 without Num Lock goes up a
+# line, where Shift-Ctrl-M moves the copy. F10, Right, Left and Down choose
+# File's Save.
+keys ctrl+Prior shift+ctrl+b Down Down shift+ctrl+k ctrl+Next shift+ctrl+o KP_Up shift+ctrl+m
+keys F10 Right Left Down Return
+check "typing, Ctrl-N, Alt-N, Shift-Ctrl-N/B/K/O/M, Ctrl-PgUp/PgDn, the pad's Up and the menus' Save" \
+    file_is "$work/in.txt" 'alpha\r\nbeta\r\neps\r\nalpha\r\nbeta\r\ndelta\r\ngamma\016'
+
+# Shift-Ctrl-D deletes the moved block; with Num Lock the pad's 8 types 8.
+keys shift+ctrl+d Home KP_8
+keys Num_Lock KP_Up End
+text '!'
+keys F2
+check "Shift-Ctrl-D, the pad's 8 with Num Lock and without it" \
+    file_is "$work/in.txt" 'alpha\r\nbeta\r\neps!\r\n8delta\r\ngamma\016'
+
+# Closing the window is a hang-up: the changed document is kept.
+text 'Q?'
+if [[ -n "$CLOSE_WINDOW" ]]; then
+    "$CLOSE_WINDOW" "$window"
+    check "closing the window keeps the document in a recovery file" \
+        file_is "$work/in.txt.save" 'alpha\r\nbeta\r\neps!Q?\r\n8delta\r\ngamma\016'
+    check "and the program ends" wait_ended
+    check "saying where the document went" grep -qF "the document was saved in" "$E2E_DIR/window.err"
+else
+    echo "SKIPPED: closing the window (no close_window helper)"
+    kill "$window_pid"
+    wait_ended
+fi
+
+# Exit: Up from Load wraps to the File menu's last item. Nothing is asked
+# and nothing saved; the farewell goes to standard output.
+start_window
+text 'unsaved'
+keys F10 Up Return
+check "Exit ends the program" wait_ended
+wait "$window_pid"
+check "with status 0" test $? -eq 0
+check "and its farewell" grep -qF "Thanks for Using this Editor !!! " "$E2E_DIR/window.out"
+check "nothing saved of the new document" test ! -e "$work/NONAME.DOC"
+check "leaving the file as it was saved" \
+    file_is "$work/in.txt" 'alpha\r\nbeta\r\neps!\r\n8delta\r\ngamma\016'
+
+# The display going away (the X server ending with the session) is a
+# hang-up too: the document is kept.
+mkfifo "$E2E_DIR/displayfd2"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$E2E_DIR/displayfd2" >/dev/null 2>&1 &
+second_xvfb=$!
+E2E_CLEANUP+=("kill $second_xvfb")
+read -r -t 20 second_display <"$E2E_DIR/displayfd2" || fail "a second Xvfb did not start"
+DISPLAY=":$second_display" start_window
+DISPLAY=":$second_display" xdotool type --delay 15 'kept'
+DISPLAY=":$second_display" xdotool key F2
+file_is "$work/NONAME.DOC" 'kept' || fail "F2 did not save on the second display"
+DISPLAY=":$second_display" xdotool type --delay 15 ' too'
+# The keys are in once the window shows them; a moment for the last one.
+sleep 0.5
+kill "$second_xvfb"
+check "the display going away keeps the document" file_is "$work/NONAME.DOC.save" 'kept too'
+check "and ends the program" wait_ended
+e2e_finish

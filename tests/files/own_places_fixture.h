@@ -1,0 +1,59 @@
+// A FileTest whose state directory and temporary directory are private
+// directories of the scratch directory, so that recovery files and
+// snapshots never reach the real home or /tmp.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "tests/files/file_fixture.h"
+
+class OwnPlacesTest : public FileTest {
+protected:
+    void SetUp() override {
+        FileTest::SetUp();
+        for (const char* name : {"XDG_STATE_HOME", "TMPDIR", "HOME"}) {
+            const char* value = std::getenv(name);
+            saved.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+        }
+        stateHome = directory / "state-home";
+        temporary = directory / "tmp";
+        std::filesystem::create_directory(temporary);
+        setenv("XDG_STATE_HOME", stateHome.c_str(), 1);
+        setenv("TMPDIR", temporary.c_str(), 1);
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : saved) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+        FileTest::TearDown();
+    }
+
+    std::filesystem::path stateDirectoryPath() const { return stateHome / "quire"; }
+
+    static mode_t modeOf(const std::filesystem::path& p) {
+        struct stat st {};
+        return stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+    }
+    // Every entry below `dir`, with its path relative to the scratch
+    // directory, to see what a write left where.
+    std::vector<std::string> entriesBelow(const std::filesystem::path& dir) const {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+            if (!e.is_directory()) names.push_back(std::filesystem::relative(e.path(), directory).string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::filesystem::path stateHome;
+    std::filesystem::path temporary;
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+};

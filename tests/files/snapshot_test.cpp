@@ -1,0 +1,231 @@
+// Idle snapshots, written for real into a scratch state directory through
+// the idle hook as the key source runs it in a pause.
+#include <sys/stat.h>
+#include <utime.h>
+
+#include "main_loop/main_loop.h"
+#include "tests/files/own_places_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class SnapshotTest : public OwnPlacesTest {
+protected:
+    void SetUp() override {
+        OwnPlacesTest::SetUp();
+        setIdleHook(takeSnapshot, 2000);
+    }
+    void TearDown() override {
+        removeSnapshot();
+        OwnPlacesTest::TearDown();
+    }
+    static void keys(std::initializer_list<ScriptedKey> k) {
+        scriptKeys(k);
+        dispatchScript();
+    }
+    static void typeThenPause(const std::string& text) {
+        scriptText(text);
+        scriptKeys({IDLE_PAUSE});
+        dispatchScript();
+    }
+    static std::vector<SnapshotEntry> snapshots() {
+        std::vector<SnapshotEntry> out;
+        EXPECT_TRUE(listSnapshots(out));
+        return out;
+    }
+    static std::string contents(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    static void currentFileIs(const fs::path& hostDir, const char* name) {
+        std::string dosPath = "C:" + hostDir.string() + "/" + name;
+        std::replace(dosPath.begin(), dosPath.end(), '/', '\\');
+        pathText = pathOf(dosPath);
+        std::memset(fileName.name, 0, sizeof fileName.name);
+        std::memcpy(fileName.name, name, std::strlen(name));
+    }
+};
+
+TEST_F(SnapshotTest, APauseAfterAChangeKeepsTheDocumentInTheStateDirectoryOnly) {
+    typeThenPause("hello");
+    std::vector<SnapshotEntry> found = snapshots();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(std::string(found[0].document), hostPath("NONAME.DOC"));
+    EXPECT_EQ(contents(found[0].path), "hello");
+    EXPECT_EQ(modeOf(found[0].path), 0600u);
+    EXPECT_EQ(modeOf(stateDirectoryPath()), 0700u);
+    EXPECT_EQ(fs::path(found[0].path).parent_path(), stateDirectoryPath());
+    EXPECT_EQ(entriesBelow(directory).size(), 1u) << "nothing beside the document, no temporary file";
+
+    // Later changes replace it: one snapshot per process.
+    scriptKeys({extended(SCAN_END), extended(SCAN_INS), ENTER_KEY});
+    typeThenPause("two");
+    found = snapshots();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(contents(found[0].path), "hello\r\ntwo");
+}
+
+TEST_F(SnapshotTest, NoChangeSinceTheLastSaveOrSnapshotWritesNone) {
+    keys({IDLE_PAUSE});
+    EXPECT_TRUE(snapshots().empty()) << "just started";
+    keys({typed('a'), extended(SCAN_F2), IDLE_PAUSE, extended(SCAN_DOWN), IDLE_PAUSE});
+    EXPECT_TRUE(snapshots().empty()) << "saved, then only moved";
+
+    typeThenPause("b");
+    ASSERT_EQ(snapshots().size(), 1u);
+    // What the snapshot holds is not written again.
+    fs::remove(snapshots()[0].path);
+    keys({extended(SCAN_HOME), IDLE_PAUSE});
+    EXPECT_TRUE(snapshots().empty());
+}
+
+TEST_F(SnapshotTest, ASuccessfulSaveRemovesItAndAFailedOneKeepsIt) {
+    typeThenPause("draft");
+    ASSERT_EQ(snapshots().size(), 1u);
+    fs::create_directory(hostPath("folder"));
+    currentFileIs(directory, "folder");  // a save there fails
+    keys({extended(SCAN_F2), ESC_KEY});
+    EXPECT_TRUE(documentModified());
+    ASSERT_EQ(snapshots().size(), 1u) << "a failed save";
+
+    currentFileIs(directory, "DRAFT.TXT");
+    keys({extended(SCAN_F2)});
+    EXPECT_EQ(readHostFile("DRAFT.TXT"), "draft");
+    EXPECT_TRUE(snapshots().empty()) << "a save";
+    EXPECT_EQ(entriesBelow(directory), (std::vector<std::string>{"DRAFT.TXT"}));
+}
+
+// New leaves the snapshot of what it threw away until the next one; Exit
+// takes it along.
+TEST_F(SnapshotTest, NewKeepsItAndFileExitRemovesIt) {
+    const ScriptedKey F10 = extended(SCAN_F10), DOWN = extended(SCAN_DOWN);
+    typeThenPause("thrown away");
+    keys({F10, DOWN, DOWN, DOWN, ENTER_KEY, IDLE_PAUSE});
+    EXPECT_FALSE(documentModified()) << "New";
+    ASSERT_EQ(snapshots().size(), 1u);
+    EXPECT_EQ(contents(snapshots()[0].path), "thrown away");
+    typeThenPause("new");
+    ASSERT_EQ(snapshots().size(), 1u);
+    EXPECT_EQ(contents(snapshots()[0].path), "new");
+
+    scriptKeys({F10, DOWN, DOWN, DOWN, DOWN, DOWN, ENTER_KEY});
+    EXPECT_THROW(runMainLoop(), ProcessExited);
+    EXPECT_TRUE(snapshots().empty());
+    EXPECT_TRUE(entriesBelow(directory).empty());
+}
+
+TEST_F(SnapshotTest, DocumentsOfOneNameInTwoDirectoriesGetTwoNames) {
+    for (const char* d : {"a", "b"}) fs::create_directory(directory / d);
+    currentFileIs(directory / "a", "NOTES.TXT");
+    typeThenPause("in a");
+    std::vector<SnapshotEntry> first = snapshots();
+    ASSERT_EQ(first.size(), 1u);
+    currentFileIs(directory / "b", "NOTES.TXT");
+    typeThenPause(" and b");
+    std::vector<SnapshotEntry> second = snapshots();
+    ASSERT_EQ(second.size(), 1u) << "the one for a is this process's older one";
+    EXPECT_NE(std::string(first[0].path), std::string(second[0].path));
+    EXPECT_EQ(std::string(first[0].document), (directory / "a" / "NOTES.TXT").string());
+    EXPECT_EQ(std::string(second[0].document), (directory / "b" / "NOTES.TXT").string());
+}
+
+// The hook may run while the ERROR banner, or a dialog, waits for a key
+// in the middle of a command.
+TEST_F(SnapshotTest, TheHookLeavesTheEditorAsItFoundIt) {
+    Lines lines;
+    for (int i = 1; i <= 40; ++i) lines.push_back("line " + std::to_string(i) + std::string(40, '.'));
+    setDocument(lines);
+    locateLine(17);
+    loadWorkingLine();
+    workingLine.text[0] = 'Z';
+    workingLine.length = 3;
+    const WorkingLine line = workingLine;
+    const LinePosition position = linePosition;
+    takeSnapshot();
+    EXPECT_EQ(std::memcmp(&workingLine, &line, sizeof line), 0);
+    EXPECT_EQ(linePosition.current, position.current);
+    EXPECT_EQ(linePosition.previous, position.previous);
+    ASSERT_EQ(snapshots().size(), 1u);
+
+    // A full pool: the banner waits, the pause comes, the key ends it.
+    startFreshEditor();
+    setIdleHook(takeSnapshot, 2000);
+    setDocument({std::string(27, 'q')});
+    editor.insertMode = true;
+    editor.column = 28;
+    setPoolLimitForTests(MAX_POOL_BLOCKS);
+    setPoolLimitForTests(MAX_POOL_BLOCKS - blocksAvailable());
+    keys({typed('x'), IDLE_PAUSE, ESC_KEY});
+    EXPECT_EQ(documentLines(), Lines{std::string(27, 'q')});
+    EXPECT_EQ(contents(snapshots()[0].path), std::string(27, 'q'));
+    EXPECT_EQ(checkLineStore(editor.lineCount, editor.blockBegin, editor.blockEnd), nullptr);
+}
+
+TEST_F(SnapshotTest, TheListIsNewestFirstWithFullNamesAndSkipsOtherFiles) {
+    fs::create_directory(directory / "older place");
+    currentFileIs(directory / "older place", "OLD.TXT");
+    typeThenPause("old");
+    const fs::path mine = snapshots()[0].path;
+    // As another process (mark 1-1) would have left it, an hour older.
+    const std::string name = mine.filename().string();
+    const fs::path other = stateDirectoryPath() / (name.substr(0, name.rfind('@')) + "@1-1");
+    fs::copy_file(mine, other);
+    const utimbuf anHourAgo{time(nullptr) - 3600, time(nullptr) - 3600};
+    ASSERT_EQ(utime(other.c_str(), &anHourAgo), 0);
+    currentFileIs(directory, "NEW.TXT");
+    typeThenPause("new");
+    for (const char* foreign : {".quire-abc123", "notes.txt", "x@y", "%2Fa@1-", "%ZZ@1-1"})
+        std::ofstream(stateDirectoryPath() / foreign) << "?";
+
+    std::vector<SnapshotEntry> found = snapshots();
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(std::string(found[0].document), hostPath("NEW.TXT"));
+    EXPECT_EQ(std::string(found[1].document), (directory / "older place" / "OLD.TXT").string());
+    EXPECT_EQ(fs::path(found[1].path), other);
+    EXPECT_GT(found[0].modified, found[1].modified);
+}
+
+TEST_F(SnapshotTest, APathTooLongForOneNameKeepsItsEnd) {
+    fs::path deep = directory;
+    for (int level = 0; level < 4; ++level) deep /= std::string(60, static_cast<char>('a' + level)) + " dir";
+    fs::create_directories(deep);
+    fs::current_path(deep);
+    resetDosForTests();
+    buildPath();
+    typeThenPause("deep");
+    std::vector<SnapshotEntry> found = snapshots();
+    ASSERT_EQ(found.size(), 1u);
+    const std::string document = found[0].document;
+    EXPECT_EQ(document.substr(0, 3), "...");
+    const std::string whole = (deep / "NONAME.DOC").string();
+    EXPECT_EQ(whole.substr(whole.size() - (document.size() - 3)), document.substr(3));
+    EXPECT_GT(document.size(), 60u);
+    EXPECT_LE(fs::path(found[0].path).filename().string().size(), 255u);
+    EXPECT_EQ(contents(found[0].path), "deep");
+}
+
+TEST_F(SnapshotTest, TheStateDirectoryFollowsTheConventionAndStaysPrivate) {
+    // A relative XDG_STATE_HOME is ignored: the home's .local/state is used.
+    setenv("HOME", (directory / "home").c_str(), 1);
+    setenv("XDG_STATE_HOME", "relative/state", 1);
+    char path[HOST_PATH_SIZE];
+    ASSERT_TRUE(stateDirectory(path));
+    EXPECT_EQ(std::string(path), (directory / "home" / ".local" / "state" / "quire").string());
+    EXPECT_EQ(modeOf(directory / "home" / ".local"), 0700u);
+    // One left open to others is closed.
+    fs::permissions(path, static_cast<fs::perms>(0755));
+    ASSERT_TRUE(stateDirectory(path));
+    EXPECT_EQ(modeOf(path), 0700u);
+    // One that belongs to someone else is not used.
+    ASSERT_EQ(chown(path, 65534, 65534), 0);
+    EXPECT_FALSE(stateDirectory(path));
+    typeThenPause("x");
+    std::vector<SnapshotEntry> none;
+    EXPECT_FALSE(listSnapshots(none));
+    EXPECT_EQ(entriesBelow(directory / "home").size(), 0u);
+}
+
+}  // namespace
