@@ -104,12 +104,19 @@ TEST(WindowInput, TextWithoutAKeyIsTypedWithScanCodeZero) {
     EXPECT_EQ(keysOf({text("ñ日ß")}), (Keys{{0x00, 0xA4, 0}, {0x00, 0xE1, 0}}));
 }
 
-TEST(WindowInput, KeysTypedAheadKeepTheirOrder) {
+SDL_Event repeated(SDL_Event e) {
+    e.key.repeat = 1;
+    return e;
+}
+
+TEST(WindowInput, KeysTypedAheadAndRepeatedKeepTheirOrder) {
     WindowInput input{};
     EXPECT_EQ(keysOf({keyDown(SDL_SCANCODE_A), text("a"), keyDown(SDL_SCANCODE_F2), keyDown(SDL_SCANCODE_B),
-                      keyDown(SDL_SCANCODE_B), text("b"), text("b")},
+                      repeated(keyDown(SDL_SCANCODE_B)), text("b"), text("b")},
                      input),
               (Keys{{0x1E, 'a', 0}, {0x3C, 0x00, 0}, {0x30, 'b', 0}, {0x30, 'b', 0}}));
+    EXPECT_EQ(keysOf({keyDown(SDL_SCANCODE_DOWN), repeated(keyDown(SDL_SCANCODE_DOWN))}, input),
+              (Keys{{0x50, 0xE0, 0}, {0x50, 0xE0, 0}}));
 }
 
 TEST(WindowInput, AltEnterAsksForFullScreenAndClosingIsAHangUp) {

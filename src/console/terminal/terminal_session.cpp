@@ -20,6 +20,8 @@ namespace {
 constexpr int ESCAPE_WAIT_MS = 40;
 constexpr size_t QUEUE_SIZE = 1024;
 constexpr size_t READ_CHUNK = 512;  // at most one key per byte: fits the queue
+// A whole screen in colour, once, instead of growing to it while painting.
+constexpr size_t FRAME_RESERVE = 16 * 1024;
 
 struct Session {
     SessionOptions options;
@@ -230,6 +232,7 @@ bool openSession(const SessionOptions& options) {
     initDecoder(session.decoder, {session.saved.c_cc[VERASE] == 0x08, options.linuxConsole, session.numericPad});
     if (ledsKnown) setDecoderNumLock(session.decoder, (leds & LED_NUM) != 0);
     initRenderer(session.renderer, options.trueColour);
+    session.frame.reserve(FRAME_RESERVE);
     session.renderer.cursorShapes = !options.linuxConsole;
     queryWindowSize();
     session.modes = {options.alternateScreen, KeyProtocol::Legacy};
