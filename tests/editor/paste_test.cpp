@@ -2,7 +2,11 @@
 // line breaks split lines as Enter does in insert mode. When the pool runs
 // out part way, what fitted stays and one ERROR banner shows.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+
+#include "files/files.h"
 #include "tests/support/editing_fixture.h"
 
 namespace {
@@ -96,6 +100,34 @@ TEST_F(PasteTest, PoolRunningOutKeepsWhatFittedAndShowsOneBanner) {
         << "one banner took Esc; the z after it was typed where the paste stopped";
     EXPECT_FALSE(editor.insertMode);
     EXPECT_EQ(checkLineStore(editor.lineCount, editor.blockBegin, editor.blockEnd), nullptr);
+}
+
+// In the dialogs pasted text is never a choice: a line break pasted into the
+// Load dialog loads nothing, and one pasted into the Write-to field neither
+// saves nor joins the name.
+TEST_F(PasteTest, DialogsTakeNoCommandFromPastedText) {
+    char dir[] = "/tmp/qpaste-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string file = std::string(dir) + "/A.TXT";
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("loaded", f);
+    std::fclose(f);
+    mapDriveForTests('D', dir);
+    selectDrive('D' - 'A');
+    scriptPaste("x\n");
+    scriptKeys({ESC_KEY});
+    runLoadDialog();
+    std::remove(file.c_str());
+    rmdir(dir);
+    EXPECT_EQ(scriptRemaining(), 0u);
+    EXPECT_EQ(documentLines(), Lines{""}) << "A.TXT, the first entry, was not loaded";
+
+    writeToName = FieldText{};
+    scriptPaste("a.txt\n\tb");
+    scriptKeys({ESC_KEY});
+    EXPECT_FALSE(editField(writeToName, 6, 7)) << "Esc ended the field, not the pasted line break";
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(writeToName.text), writeToName.length), "a.txtb");
 }
 
 }  // namespace

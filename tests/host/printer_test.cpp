@@ -101,6 +101,41 @@ TEST_F(PrinterTest, JobThatCannotBeSentIsDroppedWhole) {
     EXPECT_EQ(capturedAfter("line one\r\n"), "line one\r\n");
 }
 
+// The status said ready; by the time the lines are written and sent the
+// printer has gone: the job fails as a whole, nothing of it is queued, and
+// the next print, once the printer is back, holds only its own lines.
+TEST_F(PrinterTest, PrinterThatGoesAwayBetweenStatusAndWriteFailsTheJob) {
+    struct Case {
+        const char* what;
+        void (*goAway)();
+        bool jobsKept;  // a deleted queue takes its old jobs along
+    } cases[] = {
+        {"queue stopped", [] { EXPECT_EQ(lpadmin("cupsdisable capture"), 0); }, true},
+        {"queue deleted", [] { EXPECT_EQ(lpadmin("lpadmin -x capture"), 0); }, false},
+        {"scheduler gone", [] { useServer((serverDir / "gone.sock").string()); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(printerStatus() & PRINTER_IO_ERROR, 0);
+        int before = jobCount();
+        c.goAway();
+        static const uint8_t line[] = {'g', 'o', 'n', 'e', '\r', '\n'};
+        EXPECT_TRUE(writeFile(PRINTER_HANDLE, line, sizeof line));
+        EXPECT_FALSE(flushPrinter());
+        useServer(socket());
+        if (c.jobsKept) {
+            EXPECT_EQ(jobCount(), before);
+        }
+        EXPECT_FALSE(fs::exists(capture()));
+
+        ASSERT_EQ(addQueue(), 0);
+        printLines(5, 1);
+        EXPECT_EQ(capturedAfter("last\r\n"), "last\r\n");
+        EXPECT_EQ(documentLines(), DOCUMENT);
+        fs::remove(capture());
+    }
+}
+
 // Without any scheduler: these run everywhere.
 class NoSchedulerTest : public EditorTest {
 protected:

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
@@ -48,10 +49,15 @@ void scriptKeys(std::initializer_list<ScriptedKey> keys);
 void scriptKeys(const std::vector<ScriptedKey>& keys);
 void scriptText(const std::string& text);  // one typed key per byte
 void scriptPaste(const std::string& text);  // one pasted key per byte
+// Runs `action` when the editor next asks for a key, before it gets the key
+// scripted after it: the world changing while the editor waits (a file
+// removed while a dialog shows its list).
+void scriptAction(std::function<void()> action);
 void clearScript();
 // A clean screen, line store, host services and key script, then the
 // start-up sequence: every test, fuzz input and benchmark run starts here.
 void startFreshEditor();
+// Keys still scripted (actions not counted).
 size_t scriptRemaining();
 
 // Runs the main loop's turns until the script is used up, checking the line

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <deque>
+#include <functional>
 
 #include "host/dos.h"
 #include "editor/editor.h"
@@ -9,13 +11,20 @@
 std::string farewellText;
 
 namespace {
-std::deque<ScriptedKey> script;
+// A key, or (with `action` set) something to do before the next key is read.
+struct ScriptStep {
+    ScriptedKey key;
+    std::function<void()> action;
+};
+std::deque<ScriptStep> script;
 ShiftState lastShift = 0;
 unsigned keysDispatched = 0;  // since the script was last cleared
 void (*idleHook)() = nullptr;
 
-bool isPause(const ScriptedKey& k) {
-    return k.key.scan == IDLE_PAUSE.key.scan && k.key.ch == IDLE_PAUSE.key.ch && k.shift == IDLE_PAUSE.shift;
+bool isPause(const ScriptStep& s) {
+    const ScriptedKey& k = s.key;
+    return !s.action && k.key.scan == IDLE_PAUSE.key.scan && k.key.ch == IDLE_PAUSE.key.ch &&
+           k.shift == IDLE_PAUSE.shift;
 }
 
 // Pauses in a row are one long pause: the hook runs once for them.
@@ -29,14 +38,19 @@ void runPauses() {
 }
 }  // namespace
 
-void scriptKeys(std::initializer_list<ScriptedKey> keys) { script.insert(script.end(), keys); }
-void scriptKeys(const std::vector<ScriptedKey>& keys) { script.insert(script.end(), keys.begin(), keys.end()); }
+void scriptKeys(std::initializer_list<ScriptedKey> keys) {
+    for (const ScriptedKey& k : keys) script.push_back({k, {}});
+}
+void scriptKeys(const std::vector<ScriptedKey>& keys) {
+    for (const ScriptedKey& k : keys) script.push_back({k, {}});
+}
 void scriptText(const std::string& text) {
-    for (unsigned char c : text) script.push_back(typed(c));
+    for (unsigned char c : text) script.push_back({typed(c), {}});
 }
 void scriptPaste(const std::string& text) {
-    for (unsigned char c : text) script.push_back(pasted(c));
+    for (unsigned char c : text) script.push_back({pasted(c), {}});
 }
+void scriptAction(std::function<void()> action) { script.push_back({{}, std::move(action)}); }
 void clearScript() {
     script.clear();
     lastShift = 0;
@@ -52,12 +66,22 @@ void startFreshEditor() {
     startEditor();
 }
 
-size_t scriptRemaining() { return script.size(); }
+size_t scriptRemaining() {
+    return static_cast<size_t>(std::count_if(script.begin(), script.end(), [](const ScriptStep& s) { return !s.action; }));
+}
 
 KeyEvent readKey() {
-    runPauses();
+    while (!script.empty() && (script.front().action || isPause(script.front()))) {
+        if (!script.front().action) {
+            runPauses();
+            continue;
+        }
+        std::function<void()> action = std::move(script.front().action);
+        script.pop_front();
+        action();
+    }
     if (script.empty()) throw ScriptEnded{};
-    ScriptedKey k = script.front();
+    ScriptedKey k = script.front().key;
     script.pop_front();
     lastShift = k.shift;
     return k.key;
