@@ -10,7 +10,7 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 
-.PHONY: all run run-window test deps test-deps build build-sanitize bench fuzz install clean
+.PHONY: all run run-window test deps test-deps build build-sanitize bench bench-peers fuzz install clean
 
 all: build
 
@@ -46,6 +46,12 @@ test: test-deps build build-sanitize
 bench: build
 	@./$(BUILD)/quire_bench
 	@if [ -x $(BUILD)/quire_window_bench ]; then tests/window/with_xvfb.sh ./$(BUILD)/quire_window_bench; fi
+
+# quire against ne, nano and a trivial painter through a pseudo-terminal
+# (../shared/ptybench, built into $(BUILD)/ptybench); BENCH_FLAGS go to its
+# run command, e.g. BENCH_FLAGS="--rounds 10".
+bench-peers: build
+	@scripts/bench-peers.sh $(BUILD) $(BENCH_FLAGS)
 
 # libFuzzer builds of the fuzz targets, with clang.
 fuzz:

@@ -103,9 +103,10 @@ bool listSnapshots(std::vector<SnapshotEntry>& out);
 // box over the text window and lets the user walk the list. Enter on a
 // directory makes it the current directory at once (it stays current even
 // when the dialog is then left with Esc); Enter on a file loads it through
-// loadNamedFile(). Returns with the cursor shown and the box still on the
-// screen: the caller repaints the window, status line and cursor. Every
-// pool block the list borrowed is back in the free list on return.
+// loadNamedFile(). Pasted keys are ignored. Returns with the cursor shown
+// and the box still on the screen: the caller repaints the window, status
+// line and cursor. Every pool block the list borrowed is back in the free
+// list on return.
 void runLoadDialog();
 
 // Opens `name` (a zero-terminated name field of the current directory),
@@ -136,7 +137,8 @@ extern FieldText writeToName;
 // Edits `text` in place on screen row `fieldRow` from column `fieldColumn`,
 // cursor after the last character, keeping the cells' attributes. True when
 // the user ends with Enter, false with Esc; `text` holds what was typed
-// either way. Extended keys are ignored, as is a character beyond 28.
+// either way. Extended keys are ignored, as is a character beyond 28; of
+// pasted text only the printable characters are taken.
 [[nodiscard]] bool editField(FieldText& text, int fieldRow, int fieldColumn);
 
 // File -> Write to: a box with the field holding writeToName; Enter saves the

@@ -138,14 +138,16 @@ void claim(DirectoryNames& names, const std::string& host, const std::string& sh
 }
 
 // Every name an alias must not take, in upper case: the names given out and
-// the own names of all entries, listable or not. Names longer than an alias
-// can be are left out: no alias can meet them.
+// the own names of all entries, listable or not. Only names that could be
+// an alias count: at most 12 bytes, with a '~' in them.
 std::set<std::string> takenNames(const DirectoryNames& names, const std::vector<HostEntry>& entries) {
     std::set<std::string> taken;
-    for (const auto& [shown, host] : names.hostByShown) taken.insert(upperAscii(shown));
+    for (const auto& [shown, host] : names.hostByShown)
+        if (shown.find('~') != std::string::npos) taken.insert(upperAscii(shown));
     std::string own;
     for (const HostEntry& e : entries)
-        if (e.name.size() <= 4 * SHOWN_NAME_MAX && shownForm(e.name, own) && own.size() <= SHOWN_NAME_MAX)
+        if (e.name.find('~') != std::string::npos && e.name.size() <= 4 * SHOWN_NAME_MAX && shownForm(e.name, own) &&
+            own.size() <= SHOWN_NAME_MAX)
             taken.insert(upperAscii(own));
     return taken;
 }

@@ -23,6 +23,16 @@ constexpr GlyphTable makeGlyphTable() {
 
 constexpr GlyphTable GLYPHS = makeGlyphTable();
 
+constexpr std::array<uint8_t, 256> makeGlyphLengths() {
+    std::array<uint8_t, 256> lengths{};
+    for (size_t b = 0; b < 256; ++b)
+        while (lengths[b] < 3 && GLYPHS[b][lengths[b]] != 0) ++lengths[b];
+    return lengths;
+}
+
+// Bytes of each glyph: a frame appends two thousand of them.
+constexpr std::array<uint8_t, 256> GLYPH_LENGTHS = makeGlyphLengths();
+
 // Control codes must never be sent as themselves.
 constexpr bool glyphsArePrintable() {
     for (const auto& g : GLYPHS)
@@ -89,7 +99,7 @@ void drawCell(RendererState& state, const Screen& grid, std::string& out, int ro
         appendAttributeSgr(out, cell.attr, state.trueColour);
         state.attr = cell.attr;
     }
-    out += GLYPHS[cell.ch].data();
+    out.append(GLYPHS[cell.ch].data(), GLYPH_LENGTHS[cell.ch]);
     state.shown[row][col] = cell;
     state.col = col + 1;
 }

@@ -164,8 +164,11 @@ SessionWake waitForKey(SessionKey& key) {
 
 bool openOn(bool alternateScreen) {
     const char* term = std::getenv("TERM");
-    char probe = 6;
-    bool console = isLinuxConsoleName(term) || ioctl(STDIN_FILENO, TIOCLINUX, &probe) == 0;
+    // TIOCL_GETSHIFTSTATE answers in the first byte; the argument is as
+    // wide as a pointer and zeroed, because checkers such as valgrind take
+    // TIOCLINUX to read that much.
+    char probe[sizeof(char*)] = {6};
+    bool console = isLinuxConsoleName(term) || ioctl(STDIN_FILENO, TIOCLINUX, probe) == 0;
     SessionOptions options{STDIN_FILENO, STDOUT_FILENO, alternateScreen, console,
                            saysTrueColour(std::getenv("COLORTERM"))};
     installHandlers();

@@ -20,6 +20,8 @@ namespace {
 constexpr int ESCAPE_WAIT_MS = 40;
 constexpr size_t QUEUE_SIZE = 1024;
 constexpr size_t READ_CHUNK = 512;  // at most one key per byte: fits the queue
+// A whole screen in colour, once, instead of growing to it while painting.
+constexpr size_t FRAME_RESERVE = 16 * 1024;
 
 struct Session {
     SessionOptions options;
@@ -198,9 +200,10 @@ void setRawMode() {
 
 // False when the console would not say.
 bool consoleShiftState(ShiftState& flags) {
-    char state = 6;  // TIOCL_GETSHIFTSTATE
-    if (ioctl(session.options.inFd, TIOCLINUX, &state) != 0) return false;
-    flags = linuxShiftFlags(static_cast<uint8_t>(state));
+    // TIOCL_GETSHIFTSTATE; zeroed to a pointer's width, as openOn's probe.
+    char state[sizeof(char*)] = {6};
+    if (ioctl(session.options.inFd, TIOCLINUX, state) != 0) return false;
+    flags = linuxShiftFlags(static_cast<uint8_t>(state[0]));
     return true;
 }
 
@@ -230,6 +233,7 @@ bool openSession(const SessionOptions& options) {
     initDecoder(session.decoder, {session.saved.c_cc[VERASE] == 0x08, options.linuxConsole, session.numericPad});
     if (ledsKnown) setDecoderNumLock(session.decoder, (leds & LED_NUM) != 0);
     initRenderer(session.renderer, options.trueColour);
+    session.frame.reserve(FRAME_RESERVE);
     session.renderer.cursorShapes = !options.linuxConsole;
     queryWindowSize();
     session.modes = {options.alternateScreen, KeyProtocol::Legacy};
