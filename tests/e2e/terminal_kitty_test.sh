@@ -9,12 +9,15 @@ e2e_need kitty xdotool script
 e2e_start_xvfb
 
 KITTY=(kitty -o initial_window_width=80c -o initial_window_height=25c -o remember_window_size=no)
-start_kitty() {  # start_kitty LOGNAME ARGS...: kitty's own messages go to the log
+# start_kitty LOGNAME ARGS...: kitty's own messages go to the log; its
+# process id goes to kitty_pid.
+start_kitty() {
     local log="$E2E_DIR/$1"
     shift
     "${KITTY[@]}" "$@" >"$log" 2>&1 &
-    E2E_CLEANUP+=("kill $!")
-    if ! e2e_focus_window kitty >/dev/null; then
+    kitty_pid=$!
+    E2E_CLEANUP+=("kill $kitty_pid")
+    if ! e2e_focus_window kitty "$kitty_pid" >/dev/null; then
         fail "kitty opened no window under Xvfb; it said:"
         sed 's/^/  /' "$log"
         e2e_finish
@@ -26,9 +29,16 @@ log="$E2E_DIR/keys.log"
 start_kitty kitty1.out --config NONE -o clear_all_shortcuts=yes -e script -q -f -c "$QUIRE --keys" "$log"
 require "the key viewer starts" wait_for_file "$log" "press keys; Esc twice ends"
 # kitty may answer the start-up query only after the wait for it: then the
-# switch shows with the next key.
-xdotool key x
-require "kitty's answer turns the kitty protocol on" wait_for_file "$log" "kitty keyboard protocol"
+# switch shows with the next key. The keys below are read as kitty sends
+# them once it has taken the push of the flags: x comes as CSI 120;...u.
+kitty_keys_on() {
+    local deadline=$((SECONDS + E2E_TIMEOUT))
+    until xdotool key x && wait_until "cat '$log'" "char 78 shift 00 bytes 1b 5b 31 32 30 3b" 2; do
+        ((SECONDS >= deadline)) && return 1
+    done
+}
+require "kitty's answer turns the kitty protocol on" kitty_keys_on
+check "the viewer says so" wait_for_file "$log" "kitty keyboard protocol"
 # xdotool key | what quire reads | a part of what kitty sent (hex, a regex)
 while IFS='|' read -r key decoded sent; do
     key=$(xargs <<<"$key") decoded=$(xargs <<<"$decoded") sent=$(xargs <<<"$sent")
@@ -50,13 +60,14 @@ eacute        | scan 00 char 82 shift 00 | 32 33 33 3b 75
 KEYS
 xdotool key Escape Escape
 check "Esc twice ends the key viewer" wait_until "cat -v '$log'" "^[[<u^[[?2004l"
+check "and its kitty closes" wait_exited "$kitty_pid"
 
 # --- by effect, with kitty's default shortcuts -------------------------------
 mkdir "$E2E_DIR/doc"
 cd "$E2E_DIR/doc" || exit 1
-start_kitty kitty2.out --config NONE "$QUIRE"
+start_kitty kitty2.out --config NONE script -q -f -c "$QUIRE" "$E2E_DIR/editor.log"
 cd "$E2E_DIR" || exit 1
-sleep 1  # kitty's late answer to the probe comes before the first key
+require "the editor is up with the kitty protocol" wait_for_editor "$E2E_DIR/editor.log" '^[[>29u'
 xdotool key Insert
 xdotool type --delay 20 "one"
 xdotool key Return

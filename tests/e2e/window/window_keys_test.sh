@@ -21,7 +21,7 @@ start_window() {
     (cd "$work" && exec "$QUIRE" >"$E2E_DIR/window.out" 2>"$E2E_DIR/window.err") &
     window_pid=$!
     E2E_CLEANUP+=("kill $window_pid")
-    window=$(e2e_focus_window quire-window)
+    window=$(e2e_focus_window quire-window "$window_pid")
     require "the window opens" test -n "$window"
 }
 wait_ended() {
