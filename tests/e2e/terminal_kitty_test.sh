@@ -40,9 +40,20 @@ kitty_keys_on() {
 require "kitty's answer turns the kitty protocol on" kitty_keys_on
 check "the viewer says so" wait_for_file "$log" "kitty keyboard protocol"
 # xdotool key | what quire reads | a part of what kitty sent (hex, a regex)
+# xdotool types a keysym that no key has (é on a US map) by binding it to a
+# spare key for the one press and taking the binding back at once; a busy
+# kitty has looked the key up after that and sent nothing. A press that
+# brought no key at all is pressed again; anything it brought is checked.
+press() {
+    local before deadline=$((SECONDS + E2E_TIMEOUT))
+    before=$(grep -c "^scan" "$log")
+    until xdotool key "$1" && wait_until "grep -c '^scan' '$log' | grep -vx '$before'" "" 2; do
+        ((SECONDS >= deadline)) && return 1
+    done
+}
 while IFS='|' read -r key decoded sent; do
     key=$(xargs <<<"$key") decoded=$(xargs <<<"$decoded") sent=$(xargs <<<"$sent")
-    xdotool key "$key"
+    press "$key"
     check "$key reads as $decoded" wait_until "grep -E '$decoded bytes.*$sent' '$log'" "scan"
 done <<'KEYS'
 ctrl+shift+n  | scan 31 char 0E shift 06 | 31 31 30 3a 37 38 3b 36 75
