@@ -149,8 +149,6 @@ bool openWindow(WindowTerminationHook onTermination) {
         return false;
     }
     SDL_StartTextInput();
-    // The display a program finds at start: blanks, and the cursor shown.
-    resetScreen();
     std::atexit(keepDocumentAtExit);
     return true;
 }
