@@ -1,8 +1,12 @@
 // Arbitrary terminal bytes through the real key decoder into a fresh editor,
-// one key at a time, as the program's main loop would take them. After every
-// key the line store must be whole, the editing position consistent, and the
-// screen must show what the state says: the window rows, the status numbers,
-// the mode indicator and the cursor.
+// one key at a time, as the program's main loop would take them: every
+// command is reached, the dialogs included, which read their keys from the
+// same stream. The drives are a temporary tree of files, directories and
+// long names of the input's own (C: as well, so that nothing outside it can
+// be named), and printing goes to a printer library that is not there.
+// After every key the line store must be whole, the editing position
+// consistent, and the screen must show what the state says: the window rows,
+// the status numbers, the mode indicator and the cursor.
 //
 // The first byte chooses a starting document, a starting position in it,
 // the mode, and whether the pool is nearly full, so that refusals for want
@@ -11,19 +15,24 @@
 // rest is cut into reads and where the wait for more bytes runs out, and
 // for half the inputs turns the bytes from 0xE0 up into whole key
 // sequences, which random bytes almost never spell.
+#include <ftw.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "host/dos.h"
+#include "host/printer.h"
 #include "console/terminal/key_decoder.h"
 #include "editor/editor.h"
 #include "main_loop/main_loop.h"
 #include "store/line_store.h"
+#include "tests/support/editor_model.h"
 #include "tests/support/key_script.h"
 
 namespace {
@@ -47,28 +56,65 @@ constexpr size_t MAX_INPUT_BYTES = 24;
     std::abort();
 }
 
-// An empty directory of our own for each input, the current directory of
-// drive D:, which is current: whatever a key might write lands there, and
-// composing the path at start lists no directory above it.
-char inputDirectory[64];
+// The tree each input starts in: drive C: is `root`/c, drive D: (current)
+// `root`/d. Whatever a key writes lands inside it, and it goes whole after
+// the input.
+char root[64];
 
-void makeInputDirectory() {
+void putFile(const std::string& path, const std::string& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return;
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+void makeInputTree() {
     const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    std::snprintf(inputDirectory, sizeof inputDirectory, "%s/qkeys-XXXXXX", base);
-    if (!mkdtemp(inputDirectory)) {
+    std::snprintf(root, sizeof root, "%s/qkeys-XXXXXX", base);
+    if (!mkdtemp(root)) {
         std::fprintf(stderr, "key_stream: no temporary directory\n");
+        std::abort();
+    }
+    const std::string r = root, c = r + "/c", d = r + "/d";
+    for (const std::string& dir : {c, c + "/OTHER", d, d + "/sub", d + "/sub/a directory with a long name",
+                                   d + "/EMPTYDIR"})
+        mkdir(dir.c_str(), 0755);
+    putFile(c + "/C.TXT", "on drive C\r\n");
+    putFile(d + "/A.TXT", "first\r\nsecond line\r\n\r\n" + std::string(300, 'w') + "\r\nlast");
+    putFile(d + "/a file with a long name.text", "long\r\nname\r\n");
+    putFile(d + "/EMPTY.TXT", "");
+    putFile(d + "/.hidden", "hidden\r\n");
+    putFile(d + "/\xc3\xa9t\xc3\xa9.txt", "accents\r\n");
+    putFile(d + "/sub/B.TXT", std::string(40, 'b') + "\r\n" + std::string(90, 'B'));
+    putFile(d + "/sub/a directory with a long name/deep.txt", "deep\r\n");
+    mkfifo((d + "/pipe").c_str(), 0644);
+    if (symlink("A.TXT", (d + "/LINK.TXT").c_str()) != 0 || link((d + "/A.TXT").c_str(), (d + "/HARD.TXT").c_str()) != 0) {
+        std::fprintf(stderr, "key_stream: cannot link in %s\n", root);
+        std::abort();
+    }
+    mapDriveForTests('C', c.c_str());
+    mapDriveForTests('D', d.c_str());
+    selectDrive('D' - 'A');
+}
+
+int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
+
+void removeInputTree() {
+    if (nftw(root, removeEntry, 16, FTW_DEPTH | FTW_PHYS) != 0) {
+        std::fprintf(stderr, "key_stream: cannot remove %s\n", root);
         std::abort();
     }
 }
 
-// Keys in the forms terminals send them, a few protocols mixed.
+// Keys in the forms terminals send them, a few protocols mixed, and the
+// brackets of a paste.
 constexpr const char* TOKENS[32] = {
     "\x1b[A",     "\x1b[B",     "\x1b[C",      "\x1b[D",      "\x1b[H",      "\x1b[F",
     "\x1b[5~",    "\x1b[6~",    "\x1b[2~",     "\x1b[3~",     "\x1b[5;5~",   "\x1b[6;5~",
-    "\x1bOA",     "\x1bOB",     "\r",          "\x7f",        "\x1b[110;6u", "\x1b[121;6u",
+    "\x1bOQ",     "\x1bOR",     "\r",          "\x7f",        "\x1b[110;6u", "\x1b[121;6u",
     "\x1b[98;6u", "\x1b[107;6u", "\x1b[104;6u", "\x1b[109;6u", "\x1b[111;6u", "\x1b[100;6u",
-    "\x1b",       "0123456789abcdef", "\t", "\xc3\xa9", "\x1b[1;6H", "\x1b[13u",
-    "\x1b[27;5;13~", "\x1b[1;5C",
+    "\x1b",       "0123456789abcdef", "\t", "\xc3\xa9", "\x1b[200~", "\x1b[201~",
+    "\x1b[21~",   "\x1bOP",
 };
 
 std::vector<uint8_t> expandTokens(const uint8_t* data, size_t size) {
@@ -84,30 +130,9 @@ std::vector<uint8_t> expandTokens(const uint8_t* data, size_t size) {
     return bytes;
 }
 
-struct Key {
-    KeyEvent key;
-    ShiftState shift;
-};
-
 void collect(const DecodedEvent& event, void* context) {
-    if (event.kind == DecodedKind::Key) static_cast<std::vector<Key>*>(context)->push_back({event.key, event.shift});
-}
-
-// The main loop's own classification, to keep out the keys that would leave
-// this process's reach: help, save (to the working directory), load and the
-// menus, and printing the block (to the system's printer).
-bool reachesOutside(const Key& k) {
-    bool shiftCtrl = (k.shift & (SHIFT_CTRL | SHIFT_LEFT | SHIFT_RIGHT)) > SHIFT_CTRL;
-    if (shiftCtrl) return k.key.scan == SCAN_LETTER_P;
-    bool isExtended = k.key.ch == 0x00 || k.key.ch == 0xE0;
-    if (!isExtended) return false;
-    switch (k.key.scan) {
-    case SCAN_F1:
-    case SCAN_F2:
-    case SCAN_F3:
-    case SCAN_F10: return true;
-    default: return false;
-    }
+    if (event.kind == DecodedKind::Key)
+        static_cast<std::vector<ScriptedKey>*>(context)->push_back({event.key, event.shift});
 }
 
 // The starting documents: the one empty line of a fresh start; a few lines,
@@ -117,7 +142,7 @@ bool reachesOutside(const Key& k) {
 constexpr unsigned DOCUMENT_LINES[] = {1, 3, 40, 300};
 
 // Line i of document `which` is `length` copies of `ch`.
-void documentLine(unsigned which, unsigned i, uint8_t& ch, unsigned& length) {
+void startingLine(unsigned which, unsigned i, uint8_t& ch, unsigned& length) {
     switch (which) {
     case 1:
         ch = 'x';
@@ -134,23 +159,16 @@ void documentLine(unsigned which, unsigned i, uint8_t& ch, unsigned& length) {
     }
 }
 
-// Builds the starting document through the store, as the file reader would.
 void buildDocument(unsigned which) {
     if (which == 0) return;
-    locateLine(1);
+    std::vector<std::string> lines;
     for (unsigned i = 0; i < DOCUMENT_LINES[which]; ++i) {
-        if (i > 0) {
-            (void)linkEmptyLine(linePosition.current);
-            stepToNextLine();
-            ++editor.lineCount;
-        }
         uint8_t ch;
         unsigned length;
-        documentLine(which, i, ch, length);
-        workingLine.length = static_cast<uint8_t>(length);
-        std::memset(workingLine.text, ch, length);
-        storeWorkingLine();
+        startingLine(which, i, ch, length);
+        lines.emplace_back(length, static_cast<char>(ch));
     }
+    setDocument(lines);
 }
 
 // The starting position: the start, the window's last row, the last line,
@@ -260,23 +278,39 @@ void checkScreen(unsigned keyIndex, bool& bannerLeft, bool wholeWindow) {
 }
 
 
-// Whole-window checks after every key would cost more than the keys
-// themselves; a row left stale mostly stays stale until the next full
-// repaint, so checking the whole window after each read still finds it.
-void dispatch(const Key& k, unsigned keyIndex, bool& bannerLeft) {
-    // A refusal for want of room shows the banner and waits for one key.
-    scriptKeys({ESC_KEY});
-    try {
-        dispatchKey(k.key, k.shift);
-    } catch (const ScriptEnded&) {
-        fail("a key read more than one key (a dialog opened)", keyIndex);
-    } catch (const ProcessExited&) {
-        fail("a key ended the process", keyIndex);
-    }
-    if (scriptRemaining() == 0) bannerLeft = true;
+// Runs the keys as the main loop would, checking after each; the whole
+// window after each read's keys (`readEnds` holds the index of each read's
+// last key) and after any key that took further keys, which a dialog or
+// the ERROR banner did. Checking the whole window after every key would
+// cost more than the keys; a row left stale stays so until the next full
+// repaint, so checking it after every read still finds it. The run ends
+// where the keys do, also inside a dialog, and at Exit.
+void runKeys(const std::vector<ScriptedKey>& keys, const std::vector<size_t>& readEnds) {
+    bool bannerLeft = false;
+    unsigned keyIndex = 0;
+    size_t nextRead = 0;
     clearScript();
-    checkState(keyIndex);
-    checkScreen(keyIndex, bannerLeft, false);
+    scriptKeys(keys);
+    while (scriptRemaining() > 0) {
+        const size_t before = scriptRemaining();
+        KeyEvent key = readKey();
+        try {
+            dispatchKey(key, readShiftState());
+        } catch (const ScriptEnded&) {
+            return;
+        } catch (const ProcessExited&) {
+            return;
+        }
+        keyIndex += static_cast<unsigned>(before - scriptRemaining());
+        if (showsErrorBanner()) bannerLeft = true;
+        checkState(keyIndex);
+        bool readEnded = false;
+        while (nextRead < readEnds.size() && readEnds[nextRead] <= keyIndex) {
+            ++nextRead;
+            readEnded = true;
+        }
+        checkScreen(keyIndex, bannerLeft, readEnded || before - scriptRemaining() > 1);
+    }
 }
 
 }  // namespace
@@ -293,9 +327,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setPoolLimitForTests(0);
     resetLineStore();
     resetDosForTests();
-    makeInputDirectory();
-    mapDriveForTests('D', inputDirectory);
-    selectDrive('D' - 'A');
+    usePrinterLibraryForTests("libquire-fuzz-no-printer.so.2");
+    makeInputTree();
     startEditor();
     buildDocument(start & 3);
     placeAt((start >> 2) & 3, (start & 0x80) != 0);
@@ -312,9 +345,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         setPoolLimitForTests(top - 1 + (pool - 2) * 5);
     }
     bool bannerLeft = false;
-    unsigned keyIndex = 0;
-    checkState(keyIndex);
-    checkScreen(keyIndex, bannerLeft, true);
+    checkState(0);
+    checkScreen(0, bannerLeft, true);
 
     std::vector<uint8_t> expanded;
     if (decoding & 4) {
@@ -326,7 +358,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KeyDecoder decoder;
     initDecoder(decoder, {.eraseIsCtrlH = (decoding & 1) != 0, .linuxConsole = (decoding & 2) != 0,
                           .numericPad = (decoding & 16) != 0});
-    std::vector<Key> keys;
+    std::vector<ScriptedKey> keys;
+    std::vector<size_t> readEnds;
     uint32_t seed = decoding | 0x100u;
     size_t at = 0;
     while (at < size) {
@@ -337,19 +370,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         at += chunk;
         // Now and then the bytes stop long enough for a held Esc to count.
         if (at == size || (seed >> 8) % 4 == 0) expireDecoder(decoder, collect, &keys);
-        // Checking the whole window after every key would cost more than
-        // the keys; a row left stale stays so until the next full repaint,
-        // so checking it after every read still finds it.
-        bool dispatched = false;
-        for (const Key& k : keys)
-            if (!reachesOutside(k)) {
-                dispatch(k, ++keyIndex, bannerLeft);
-                dispatched = true;
-            }
-        if (dispatched) checkScreen(keyIndex, bannerLeft, true);
-        keys.clear();
+        if (!keys.empty() && (readEnds.empty() || readEnds.back() != keys.size())) readEnds.push_back(keys.size());
     }
+    runKeys(keys, readEnds);
+    clearScript();
     setPoolLimitForTests(0);
-    if (rmdir(inputDirectory) != 0) fail("a key left something in the current directory", keyIndex);
+    removeInputTree();
     return 0;
 }

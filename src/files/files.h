@@ -94,6 +94,11 @@ enum class RecoveryOutcome {
 // host path of the file written. Walks the document through the working
 // line.
 RecoveryOutcome writeRecoveryFile(char writtenTo[HOST_PATH_SIZE]);
+// The termination hook of a program (`program` names it in the line):
+// writes the recovery file and leaves in `report` (room for
+// TERMINATION_REPORT_SIZE bytes) the line that says where the document
+// went, or that it could not be kept; empty when nothing needed keeping.
+void reportRecovery(const char* program, char* report);
 
 // The idle snapshot: a copy of the document in the state directory (never
 // beside the document), which bounds what a kill -9 or a power cut can lose.
@@ -105,6 +110,8 @@ RecoveryOutcome writeRecoveryFile(char writtenTo[HOST_PATH_SIZE]);
 // and holds changes not saved; the idle hook. Leaves the working line and
 // the located position as it found them.
 void takeSnapshot();
+// The pause after the last key that makes a snapshot.
+inline constexpr int SNAPSHOT_IDLE_MS = 2000;
 // Removes the process's snapshot (a successful save, Exit).
 void removeSnapshot();
 
@@ -123,9 +130,10 @@ bool listSnapshots(std::vector<SnapshotEntry>& out);
 // box over the text window and lets the user walk the list. Enter on a
 // directory makes it the current directory at once (it stays current even
 // when the dialog is then left with Esc); Enter on a file loads it through
-// loadNamedFile(). Returns with the cursor shown and the box still on the
-// screen: the caller repaints the window, status line and cursor. Every
-// pool block the list borrowed is back in the free list on return.
+// loadNamedFile(). Pasted keys are ignored. Returns with the cursor shown
+// and the box still on the screen: the caller repaints the window, status
+// line and cursor. Every pool block the list borrowed is back in the free
+// list on return.
 void runLoadDialog();
 
 // Opens `name` (a zero-terminated name field of the current directory),
@@ -156,7 +164,8 @@ extern FieldText writeToName;
 // Edits `text` in place on screen row `fieldRow` from column `fieldColumn`,
 // cursor after the last character, keeping the cells' attributes. True when
 // the user ends with Enter, false with Esc; `text` holds what was typed
-// either way. Extended keys are ignored, as is a character beyond 28.
+// either way. Extended keys are ignored, as is a character beyond 28; of
+// pasted text only the printable characters are taken.
 [[nodiscard]] bool editField(FieldText& text, int fieldRow, int fieldColumn);
 
 // File -> Write to: a box with the field holding writeToName; Enter saves the

@@ -296,7 +296,9 @@ void runLoadDialog() {
     DialogStep step = DialogStep::Relist;
     while (step != DialogStep::Close) {
         if (step == DialogStep::Relist) listDirectoryEntries();
-        step = dialogKey(readKey().scan);
+        // Pasted text is no choice: a line break in it must not load a file.
+        KeyEvent key = readKey();
+        step = key.pasted ? DialogStep::Browse : dialogKey(key.scan);
     }
     showCursor();
 }

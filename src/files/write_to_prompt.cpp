@@ -61,6 +61,12 @@ bool editField(FieldText& text, int fieldRow, int fieldColumn) {
         text.text[text.length] = 0;
         KeyEvent key = readKey();
         if (isExtendedKey(key)) continue;
+        // Pasted text only ever types: a line break or tab in it neither
+        // ends the field nor becomes part of the name.
+        if (key.pasted) {
+            if (key.ch >= ' ' && text.length < FIELD_MAX) text.text[text.length++] = key.ch;
+            continue;
+        }
         switch (key.ch) {
             case KEY_BACKSPACE:
                 if (text.length > 0) --text.length;

@@ -54,13 +54,19 @@ std::vector<std::string> splitHostPath(const std::string& path) {
     return parts;
 }
 
-void startDrives() {
-    driveState = DriveState{};
-    driveState.ready = true;
-    Drive& c = driveState.drives[DRIVE_C];
+// C: as it starts: the whole file system, current in the working directory.
+Drive wholeFileSystem() {
+    Drive c;
     c.present = true;
     char buffer[PATH_MAX];
     if (getcwd(buffer, sizeof buffer)) c.current = splitHostPath(buffer);
+    return c;
+}
+
+void startDrives() {
+    driveState = DriveState{};
+    driveState.ready = true;
+    driveState.drives[DRIVE_C] = wholeFileSystem();
 }
 
 DriveState& drives() {
@@ -294,10 +300,14 @@ void terminate() { consoleExit(0); }
 
 void mapDriveForTests(char letter, const char* dir) {
     char upper = asciiUpper(letter);
-    if (upper < 'D' || upper > 'Z') return;
+    if (upper < 'C' || upper > 'Z') return;
     DriveState& state = drives();
     int drive = upper - 'A';
     state.drives[drive] = Drive{};
+    if (!dir && drive == DRIVE_C) {
+        state.drives[DRIVE_C] = wholeFileSystem();
+        return;
+    }
     if (!dir) {
         if (state.currentDrive == drive) state.currentDrive = DRIVE_C;
         return;

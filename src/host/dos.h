@@ -125,8 +125,9 @@ bool shownNameFor(const char* hostName, uint8_t name[13]);
 void printMessage(const char* text);
 [[noreturn]] void terminate();
 
-// For tests: makes drive `letter` ('D'...'Z') name the host directory `dir`,
-// with `dir` as its current directory. nullptr unmaps it.
+// For tests: makes drive `letter` ('C'...'Z') name the host directory `dir`,
+// with `dir` as its current directory, so that nothing outside `dir` can be
+// named on it. nullptr unmaps it (C: goes back to the whole file system).
 void mapDriveForTests(char letter, const char* dir);
 // For tests: forgets every alias, mapped drive and current directory, and
 // makes C: current with the process's working directory.

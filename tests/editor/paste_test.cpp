@@ -2,8 +2,13 @@
 // line breaks split lines as Enter does in insert mode. When the pool runs
 // out part way, what fitted stays and one ERROR banner shows.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+
+#include "files/files.h"
 #include "tests/support/editing_fixture.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -96,6 +101,27 @@ TEST_F(PasteTest, PoolRunningOutKeepsWhatFittedAndShowsOneBanner) {
         << "one banner took Esc; the z after it was typed where the paste stopped";
     EXPECT_FALSE(editor.insertMode);
     EXPECT_EQ(checkLineStore(editor.lineCount, editor.blockBegin, editor.blockEnd), nullptr);
+}
+
+// In the dialogs pasted text is never a choice: a line break pasted into the
+// Load dialog loads nothing, and one pasted into the Write-to field neither
+// saves nor joins the name.
+TEST_F(PasteTest, DialogsTakeNoCommandFromPastedText) {
+    ScratchDirectory drive;
+    ASSERT_TRUE(drive.write("A.TXT", "loaded"));
+    mapDriveForTests('D', drive.path().c_str());
+    selectDrive('D' - 'A');
+    scriptPaste("x\n");
+    scriptKeys({ESC_KEY});
+    runLoadDialog();
+    EXPECT_EQ(scriptRemaining(), 0u);
+    EXPECT_EQ(documentLines(), Lines{""}) << "A.TXT, the first entry, was not loaded";
+
+    writeToName = FieldText{};
+    scriptPaste("a.txt\n\tb");
+    scriptKeys({ESC_KEY});
+    EXPECT_FALSE(editField(writeToName, 6, 7)) << "Esc ended the field, not the pasted line break";
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(writeToName.text), writeToName.length), "a.txtb");
 }
 
 }  // namespace

@@ -23,6 +23,8 @@
 
 #include "host/dos.h"
 #include "tests/support/key_script.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/unprivileged.h"
 
 namespace fs = std::filesystem;
 
@@ -111,24 +113,18 @@ bool writesDespitePermissions(const fs::path& path) { return access(path.c_str()
 // Drive D: is a fresh temporary directory and the current drive.
 class DosTest : public ::testing::Test {
 protected:
+    ScratchDirectory scratch;
     fs::path root;
 
     void SetUp() override {
-        char pattern[] = "/tmp/qdos-XXXXXX";  // a name short enough to show as it is
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
+        root = scratch.path();
+        ASSERT_FALSE(root.empty()) << "no scratch directory";
         resetDosForTests();
         mapDriveForTests('D', root.c_str());
         selectDrive(DRIVE_D);
         ASSERT_EQ(getCurrentDrive(), DRIVE_D);
     }
-    void TearDown() override {
-        resetDosForTests();
-        for (const auto& e : fs::recursive_directory_iterator(root))
-            if (e.is_directory() && !e.is_symlink()) fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add);
-        fs::permissions(root, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(root);
-    }
+    void TearDown() override { resetDosForTests(); }
 };
 
 TEST_F(DosTest, StartsOnDriveCInTheWorkingDirectory) {
@@ -148,6 +144,29 @@ TEST_F(DosTest, StartsOnDriveCInTheWorkingDirectory) {
     for (char& c : expected)
         if (c == '/') c = '\\';
     EXPECT_EQ(result, expected);
+}
+
+// Mapped for a test, C: names nothing outside its directory: not by an
+// absolute name, nor by ".." from its root.
+TEST_F(DosTest, DriveCMappedForATestStaysInsideItsDirectory) {
+    fs::create_directories(root / "c" / "inner");
+    writeHostFile(root / "c" / "inner" / "in.txt", "inside");
+    mapDriveForTests('C', (root / "c").c_str());
+    selectDrive(DRIVE_C);
+    EXPECT_EQ(currentDirectory(), "");
+    EXPECT_EQ(openAndRead("C:\\inner\\in.txt"), "inside");
+    EXPECT_EQ(openAndRead("C:\\etc\\passwd"), "<no file>");
+    EXPECT_FALSE(save("..\\escaped.txt", "x"));
+    EXPECT_TRUE(save("\\top.txt", "top"));
+    EXPECT_EQ(readHostFile(root / "c" / "top.txt"), "top");
+    EXPECT_FALSE(fs::exists(root / "escaped.txt"));
+
+    mapDriveForTests('C', nullptr);
+    char cwd[PATH_MAX];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    std::string expected = cwd + 1;
+    std::replace(expected.begin(), expected.end(), '/', '\\');
+    EXPECT_EQ(currentDirectory(), expected) << "unmapped, C: is the whole file system again";
 }
 
 TEST_F(DosTest, StartedInADirectoryWithAnAliasTheNameLineAgreesWithTheListing) {
@@ -607,29 +626,6 @@ TEST_F(DosTest, HostPathsOfNamesFollowDrivesDirectoriesAndAliases) {
     ASSERT_TRUE(hostPathOf("..\\x", path));
     EXPECT_EQ(std::string(path), (root / "x").string());
     EXPECT_FALSE(hostPathOf("", path));
-}
-
-constexpr int PERMISSIONS_DO_NOT_BIND = 254;
-
-// Runs `body` as a user whom permissions bind: right here when the tests do
-// not run as root, else in a child process that has given root up. Gives
-// body's result, or -1 when it could not run.
-int unprivileged(const std::function<int()>& body) {
-    if (geteuid() != 0) return body();
-    pid_t pid = fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(255);
-        int result = 255;
-        try {
-            result = body();
-        } catch (...) {
-        }
-        _exit(result);
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 255) return -1;
-    return WEXITSTATUS(status);
 }
 
 TEST_F(DosTest, SavingInPlaceWhereTheDirectoryTakesNoNewFile) {

@@ -18,6 +18,7 @@
 #include "files/files.h"
 #include "tests/support/cups_fixture.h"
 #include "tests/support/editor_model.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -100,6 +101,41 @@ TEST_F(PrinterTest, JobThatCannotBeSentIsDroppedWhole) {
     EXPECT_EQ(capturedAfter("line one\r\n"), "line one\r\n");
 }
 
+// The status said ready; by the time the lines are written and sent the
+// printer has gone: the job fails as a whole, nothing of it is queued, and
+// the next print, once the printer is back, holds only its own lines.
+TEST_F(PrinterTest, PrinterThatGoesAwayBetweenStatusAndWriteFailsTheJob) {
+    struct Case {
+        const char* what;
+        void (*goAway)();
+        bool jobsKept;  // a deleted queue takes its old jobs along
+    } cases[] = {
+        {"queue stopped", [] { EXPECT_EQ(lpadmin("cupsdisable capture"), 0); }, true},
+        {"queue deleted", [] { EXPECT_EQ(lpadmin("lpadmin -x capture"), 0); }, false},
+        {"scheduler gone", [] { useServer((serverDir / "gone.sock").string()); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(printerStatus() & PRINTER_IO_ERROR, 0);
+        int before = jobCount();
+        c.goAway();
+        static const uint8_t line[] = {'g', 'o', 'n', 'e', '\r', '\n'};
+        EXPECT_TRUE(writeFile(PRINTER_HANDLE, line, sizeof line));
+        EXPECT_FALSE(flushPrinter());
+        useServer(socket());
+        if (c.jobsKept) {
+            EXPECT_EQ(jobCount(), before);
+        }
+        EXPECT_FALSE(fs::exists(capture()));
+
+        ASSERT_EQ(addQueue(), 0);
+        printLines(5, 1);
+        EXPECT_EQ(capturedAfter("last\r\n"), "last\r\n");
+        EXPECT_EQ(documentLines(), DOCUMENT);
+        fs::remove(capture());
+    }
+}
+
 // Without any scheduler: these run everywhere.
 class NoSchedulerTest : public EditorTest {
 protected:
@@ -110,23 +146,22 @@ protected:
 };
 
 TEST_F(NoSchedulerTest, UnreachableSchedulerShowsTheBanner) {
-    char pattern[] = "/tmp/quire-nocups-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    useServer(std::string(pattern) + "/cups.sock");
+    ScratchDirectory nowhere;
+    ASSERT_FALSE(nowhere.path().empty());
+    useServer(nowhere.hostPath("cups.sock"));
     (void)setDocument(DOCUMENT);
     EXPECT_EQ(printerStatus() & PRINTER_IO_ERROR, PRINTER_IO_ERROR);
     scriptKeys({ESC_KEY});
     printLines(1, 5);
     EXPECT_TRUE(errorBannerShown());
     EXPECT_TRUE(cursorVisible());
-    fs::remove_all(pattern);
 }
 
 TEST_F(NoSchedulerTest, SchedulerThatNeverAnswersIsGivenUpOnSoon) {
     // A socket that takes connections and never says a word.
-    char pattern[] = "/tmp/quire-mute-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    std::string path = std::string(pattern) + "/cups.sock";
+    ScratchDirectory mute;
+    ASSERT_FALSE(mute.path().empty());
+    std::string path = mute.hostPath("cups.sock");
     int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(listener, 0);
     sockaddr_un address{};
@@ -141,7 +176,6 @@ TEST_F(NoSchedulerTest, SchedulerThatNeverAnswersIsGivenUpOnSoon) {
     auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     EXPECT_LT(seconds, 15.0) << "waited on a silent scheduler";
     close(listener);
-    fs::remove_all(pattern);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,11 @@ struct ScriptedKey {
 };
 
 struct ScriptEnded {};
+// Thrown by runScript() and dispatchScript() when a key leaves the line store
+// broken; the test fails with what was broken, and after which key.
+struct StoreBroken : std::logic_error {
+    using std::logic_error::logic_error;
+};
 struct ProcessExited {
     int status;
 };
@@ -42,16 +49,23 @@ void scriptKeys(std::initializer_list<ScriptedKey> keys);
 void scriptKeys(const std::vector<ScriptedKey>& keys);
 void scriptText(const std::string& text);  // one typed key per byte
 void scriptPaste(const std::string& text);  // one pasted key per byte
+// Runs `action` when the editor next asks for a key, before it gets the key
+// scripted after it: the world changing while the editor waits (a file
+// removed while a dialog shows its list).
+void scriptAction(std::function<void()> action);
 void clearScript();
 // A clean screen, line store, host services and key script, then the
 // start-up sequence: every test, fuzz input and benchmark run starts here.
 void startFreshEditor();
+// Keys still scripted (actions not counted).
 size_t scriptRemaining();
 
-// Runs the main loop until the script is used up.
+// Runs the main loop's turns until the script is used up, checking the line
+// store's invariants after every key (StoreBroken).
 void runScript();
-// Feeds every scripted key through dispatchKey() without the loop; the same
-// as runScript() for keys that open no dialog.
+// Feeds every scripted key through dispatchKey(), checking the store after
+// each; the same as runScript() for keys that open no dialog, while a dialog
+// that finds the script dry ends the test with ScriptEnded.
 void dispatchScript();
 
 // What consoleFarewell() was given last.

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <deque>
+#include <functional>
 
 #include "host/dos.h"
 #include "editor/editor.h"
@@ -10,12 +12,20 @@
 std::string farewellText;
 
 namespace {
-std::deque<ScriptedKey> script;
+// A key, or (with `action` set) something to do before the next key is read.
+struct ScriptStep {
+    ScriptedKey key;
+    std::function<void()> action;
+};
+std::deque<ScriptStep> script;
 ShiftState lastShift = 0;
+unsigned keysDispatched = 0;  // since the script was last cleared
 void (*idleHook)() = nullptr;
 
-bool isPause(const ScriptedKey& k) {
-    return k.key.scan == IDLE_PAUSE.key.scan && k.key.ch == IDLE_PAUSE.key.ch && k.shift == IDLE_PAUSE.shift;
+bool isPause(const ScriptStep& s) {
+    const ScriptedKey& k = s.key;
+    return !s.action && k.key.scan == IDLE_PAUSE.key.scan && k.key.ch == IDLE_PAUSE.key.ch &&
+           k.shift == IDLE_PAUSE.shift;
 }
 
 // Pauses in a row are one long pause: the hook runs once for them.
@@ -29,17 +39,23 @@ void runPauses() {
 }
 }  // namespace
 
-void scriptKeys(std::initializer_list<ScriptedKey> keys) { script.insert(script.end(), keys); }
-void scriptKeys(const std::vector<ScriptedKey>& keys) { script.insert(script.end(), keys.begin(), keys.end()); }
+void scriptKeys(std::initializer_list<ScriptedKey> keys) {
+    for (const ScriptedKey& k : keys) script.push_back({k, {}});
+}
+void scriptKeys(const std::vector<ScriptedKey>& keys) {
+    for (const ScriptedKey& k : keys) script.push_back({k, {}});
+}
 void scriptText(const std::string& text) {
-    for (unsigned char c : text) script.push_back(typed(c));
+    for (unsigned char c : text) script.push_back({typed(c), {}});
 }
 void scriptPaste(const std::string& text) {
-    for (unsigned char c : text) script.push_back(pasted(c));
+    for (unsigned char c : text) script.push_back({pasted(c), {}});
 }
+void scriptAction(std::function<void()> action) { script.push_back({{}, std::move(action)}); }
 void clearScript() {
     script.clear();
     lastShift = 0;
+    keysDispatched = 0;
     idleHook = nullptr;
 }
 void startFreshEditor() {
@@ -52,12 +68,22 @@ void startFreshEditor() {
     startEditor();
 }
 
-size_t scriptRemaining() { return script.size(); }
+size_t scriptRemaining() {
+    return static_cast<size_t>(std::count_if(script.begin(), script.end(), [](const ScriptStep& s) { return !s.action; }));
+}
 
 KeyEvent readKey() {
-    runPauses();
+    while (!script.empty() && (script.front().action || isPause(script.front()))) {
+        if (!script.front().action) {
+            runPauses();
+            continue;
+        }
+        std::function<void()> action = std::move(script.front().action);
+        script.pop_front();
+        action();
+    }
     if (script.empty()) throw ScriptEnded{};
-    ScriptedKey k = script.front();
+    ScriptedKey k = script.front().key;
     script.pop_front();
     lastShift = k.shift;
     return k.key;
@@ -74,9 +100,28 @@ void consoleFarewell(const uint8_t* text, size_t length) {
 
 void consoleExit(int status) { throw ProcessExited{status}; }
 
+namespace {
+
+// Once a key's command has returned, whatever it did, the store holds the
+// document whole: every block in a line or free, the markers in range.
+void dispatchCheckingTheStore(KeyEvent key, ShiftState shift) {
+    dispatchKey(key, shift);
+    ++keysDispatched;
+    if (const char* broken = checkLineStore(editor.lineCount, editor.blockBegin, editor.blockEnd))
+        throw StoreBroken("after scripted key " + std::to_string(keysDispatched) + " (scan " +
+                          std::to_string(key.scan) + ", character " + std::to_string(key.ch) + "): " + broken);
+}
+
+}  // namespace
+
+// The main loop's turns, one key at a time, so that the store can be checked
+// between them; a key that opens a dialog reads the dialog's keys itself.
 void runScript() {
     try {
-        runMainLoop();
+        for (;;) {
+            KeyEvent k = readKey();
+            dispatchCheckingTheStore(k, readShiftState());
+        }
     } catch (const ScriptEnded&) {
     }
 }
@@ -84,7 +129,7 @@ void runScript() {
 void dispatchScript() {
     for (runPauses(); !script.empty(); runPauses()) {
         KeyEvent k = readKey();
-        dispatchKey(k, readShiftState());
+        dispatchCheckingTheStore(k, readShiftState());
     }
 }
 

@@ -200,9 +200,10 @@ void setRawMode() {
 
 // False when the console would not say.
 bool consoleShiftState(ShiftState& flags) {
-    char state = 6;  // TIOCL_GETSHIFTSTATE
-    if (ioctl(session.options.inFd, TIOCLINUX, &state) != 0) return false;
-    flags = linuxShiftFlags(static_cast<uint8_t>(state));
+    // TIOCL_GETSHIFTSTATE; zeroed to a pointer's width, as openOn's probe.
+    char state[sizeof(char*)] = {6};
+    if (ioctl(session.options.inFd, TIOCLINUX, state) != 0) return false;
+    flags = linuxShiftFlags(static_cast<uint8_t>(state[0]));
     return true;
 }
 
