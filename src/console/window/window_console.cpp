@@ -122,8 +122,6 @@ bool openWindow(TerminationHook onTermination) {
         return false;
     }
     SDL_StartTextInput();
-    // The display a program finds at start: blanks, and the cursor shown.
-    resetScreen();
     std::atexit(keepDocumentAtExit);
     return true;
 }
