@@ -134,4 +134,19 @@ sleep 0.5
 kill "$second_xvfb"
 check "the display going away keeps the document" file_is "$work/NONAME.DOC.save" 'kept too'
 check "and ends the program" wait_ended
+
+# A German layout: the keys type its characters, AltGr and a dead key
+# included, as their code page 437 bytes (ê 0x88, ä 0x84, ß 0xE1, é 0x82).
+if command -v setxkbmap >/dev/null && setxkbmap de 2>/dev/null; then
+    work="$E2E_DIR/german"
+    mkdir "$work"
+    start_window
+    keys z y at dead_circumflex e adiaeresis ssharp
+    text 'é'
+    keys F2
+    check "a German layout types its own characters" file_is "$work/NONAME.DOC" 'zy@\210\204\341\202'
+    setxkbmap us
+else
+    echo "SKIPPED: another keyboard layout (needs setxkbmap and the German layout)"
+fi
 e2e_finish
