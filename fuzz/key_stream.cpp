@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "host/dos.h"
@@ -31,6 +32,7 @@
 #include "editor/editor.h"
 #include "main_loop/main_loop.h"
 #include "store/line_store.h"
+#include "tests/support/editor_model.h"
 #include "tests/support/key_script.h"
 
 namespace {
@@ -143,7 +145,7 @@ void collect(const DecodedEvent& event, void* context) {
 constexpr unsigned DOCUMENT_LINES[] = {1, 3, 40, 300};
 
 // Line i of document `which` is `length` copies of `ch`.
-void documentLine(unsigned which, unsigned i, uint8_t& ch, unsigned& length) {
+void startingLine(unsigned which, unsigned i, uint8_t& ch, unsigned& length) {
     switch (which) {
     case 1:
         ch = 'x';
@@ -160,23 +162,16 @@ void documentLine(unsigned which, unsigned i, uint8_t& ch, unsigned& length) {
     }
 }
 
-// Builds the starting document through the store, as the file reader would.
 void buildDocument(unsigned which) {
     if (which == 0) return;
-    locateLine(1);
+    std::vector<std::string> lines;
     for (unsigned i = 0; i < DOCUMENT_LINES[which]; ++i) {
-        if (i > 0) {
-            (void)linkEmptyLine(linePosition.current);
-            stepToNextLine();
-            ++editor.lineCount;
-        }
         uint8_t ch;
         unsigned length;
-        documentLine(which, i, ch, length);
-        workingLine.length = static_cast<uint8_t>(length);
-        std::memset(workingLine.text, ch, length);
-        storeWorkingLine();
+        startingLine(which, i, ch, length);
+        lines.emplace_back(length, static_cast<char>(ch));
     }
+    setDocument(lines);
 }
 
 // The starting position: the start, the window's last row, the last line,

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "tests/support/editor_model.h"
 #include <vector>
 
 #include "host/dos.h"
@@ -40,19 +39,7 @@ bool enterTemporaryDirectory() {
 
 // A document of a few lines, one of them long, to be replaced.
 void startWithDocument() {
-    newDocument();
-    static const char* const lines[] = {"first", "a line long enough to take continuation blocks of its own....",
-                                        ""};
-    for (size_t i = 0; i < 3; ++i) {
-        if (i > 0) {
-            (void)linkEmptyLine(linePosition.current);
-            stepToNextLine();
-            ++editor.lineCount;
-        }
-        workingLine.length = static_cast<uint8_t>(std::strlen(lines[i]));
-        std::memcpy(workingLine.text, lines[i], workingLine.length);
-        storeWorkingLine();
-    }
+    setDocument({"first", "a line long enough to take continuation blocks of its own....", ""});
 }
 
 }  // namespace

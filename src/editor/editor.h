@@ -16,6 +16,8 @@ struct EditorState {
     bool insertMode;
     uint16_t blockBegin;    // first line of the marked block
     uint16_t blockEnd;      // line after its last line
+
+    friend bool operator==(const EditorState&, const EditorState&) = default;
 };
 
 extern EditorState editor;

@@ -31,15 +31,15 @@ void moveTo(unsigned line, unsigned row) {
 std::string statusField(int col, int width) { return rowText(23, col, width); }
 
 void expectUntouched(const Snapshot& before) {
-    EXPECT_TRUE(sameState(editor, before.state));
-    EXPECT_EQ(currentLines(), before.lines);
+    EXPECT_EQ(editor, before.state);
+    EXPECT_EQ(documentLines(), before.lines);
     EXPECT_EQ(blocksAvailable(), before.available);
     EXPECT_TRUE(scribbleIntact()) << "repainted";
     EXPECT_TRUE(storeConsistent());
 }
 
 TEST_F(BlockCommandTest, BeginOnThreeAndEndOnSixMarksThreeToFive) {
-    loadDocument(numberedLines(10));
+    setDocument(numberedLines(10));
     placeAt(3, 4);
     press(SCAN_LETTER_B);
     moveTo(6, 7);
@@ -58,7 +58,7 @@ TEST_F(BlockCommandTest, BeginOnThreeAndEndOnSixMarksThreeToFive) {
 }
 
 TEST_F(BlockCommandTest, EndOnTheLastLineMarksUpToTheLineBeforeIt) {
-    loadDocument(numberedLines(10));
+    setDocument(numberedLines(10));
     placeAt(7, 8);
     press(SCAN_LETTER_B);
     moveTo(10, 11);
@@ -67,7 +67,7 @@ TEST_F(BlockCommandTest, EndOnTheLastLineMarksUpToTheLineBeforeIt) {
 }
 
 TEST_F(BlockCommandTest, HideKeepsTheBeginningForTheNextEnd) {
-    loadDocument(numberedLines(10));
+    setDocument(numberedLines(10));
     placeAt(3, 4, 3, 6);
     press(SCAN_LETTER_H);
     EXPECT_EQ(editor.blockBegin, 3);
@@ -82,7 +82,7 @@ TEST_F(BlockCommandTest, HideKeepsTheBeginningForTheNextEnd) {
 TEST_F(BlockCommandTest, EndAtOrAboveTheBeginningLeavesNothingMarked) {
     for (unsigned end : {5u, 2u}) {
         SCOPED_TRACE(end);
-        loadDocument(numberedLines(10));
+        setDocument(numberedLines(10));
         placeAt(5, 6);
         press(SCAN_LETTER_B);
         moveTo(end, end + 1);
@@ -99,7 +99,7 @@ TEST_F(BlockCommandTest, BlockCommandsOnAnEmptyBlockDoNothing) {
     for (Markers m : {Markers{5, 5}, Markers{6, 2}, Markers{1, 1}}) {
         for (uint8_t scan : {SCAN_LETTER_M, SCAN_LETTER_O, SCAN_LETTER_D, SCAN_LETTER_P}) {
             SCOPED_TRACE(testing::Message() << "[" << m.begin << ", " << m.end << ") scan " << int(scan));
-            loadDocument(numberedLines(10));
+            setDocument(numberedLines(10));
             placeAt(8, 9, m.begin, m.end);
             const Snapshot before = snapshot();
             scribble();
@@ -122,13 +122,13 @@ TEST_F(BlockCommandTest, DeleteOneLineMovesTheMarkersByTheRemovedLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "[" << c.begin << ", " << c.end << ") on " << c.line);
-        loadDocument(numberedLines(20));
+        setDocument(numberedLines(20));
         placeAt(c.line, c.line + 1, c.begin, c.end);
         press(SCAN_LETTER_Y);
 
         std::vector<std::string> expected = numberedLines(20);
         expected.erase(expected.begin() + (c.line - 1));
-        EXPECT_EQ(currentLines(), expected);
+        EXPECT_EQ(documentLines(), expected);
         EXPECT_EQ(editor.lineCount, 19);
         EXPECT_EQ(editor.lineNumber, c.line);
         EXPECT_EQ(editor.windowRow, c.line + 1);
@@ -143,7 +143,7 @@ TEST_F(BlockCommandTest, DeleteOneLineMovesTheMarkersByTheRemovedLine) {
 TEST_F(BlockCommandTest, DeleteOneLineOnTheLastLineDoesNothing) {
     for (unsigned count : {10u, 1u}) {
         SCOPED_TRACE(count);
-        loadDocument(numberedLines(count));
+        setDocument(numberedLines(count));
         placeAt(count, count + 1);
         const Snapshot before = snapshot();
         scribble();
@@ -153,11 +153,11 @@ TEST_F(BlockCommandTest, DeleteOneLineOnTheLastLineDoesNothing) {
 }
 
 TEST_F(BlockCommandTest, DeletedLinesGiveTheirBlocksBack) {
-    loadDocument({"short", std::string(100, 'x'), "after"});
+    setDocument({"short", std::string(100, 'x'), "after"});
     placeAt(2, 3);
     const unsigned before = blocksAvailable();
     press(SCAN_LETTER_Y);
-    EXPECT_EQ(currentLines(), (std::vector<std::string>{"short", "after"}));
+    EXPECT_EQ(documentLines(), (std::vector<std::string>{"short", "after"}));
     EXPECT_EQ(blocksAvailable(), before + 4);
     EXPECT_TRUE(storeConsistent());
 }
@@ -168,7 +168,7 @@ TEST_F(BlockCommandTest, InsertOneLineMovesTheMarkersByTheNewLine) {
     };
     for (const Case& c : {Case{5, 5, 9}, Case{8, 5, 8}, Case{2, 6, 9}, Case{7, 5, 9}}) {
         SCOPED_TRACE(c.line);
-        loadDocument(numberedLines(20));
+        setDocument(numberedLines(20));
         placeAt(c.line, c.line + 1, 5, 8);
         editor.column = 3;
         editor.screenColumn = 3;
@@ -176,7 +176,7 @@ TEST_F(BlockCommandTest, InsertOneLineMovesTheMarkersByTheNewLine) {
 
         std::vector<std::string> expected = numberedLines(20);
         expected.insert(expected.begin() + (c.line - 1), "");
-        EXPECT_EQ(currentLines(), expected);
+        EXPECT_EQ(documentLines(), expected);
         EXPECT_EQ(editor.lineCount, 21);
         EXPECT_EQ(editor.lineNumber, c.line);
         EXPECT_EQ(editor.windowRow, c.line + 1);
@@ -202,14 +202,14 @@ void leaveRoomFor(unsigned blocks) {
 }
 
 TEST_F(BlockCommandTest, InsertOneLineWithAFullPoolChangesNothing) {
-    loadDocument(numberedLines(12));
+    setDocument(numberedLines(12));
     placeAt(4, 5, 2, 6);
     leaveRoomFor(0);
     const Snapshot before = snapshot();
     scriptKeys({shiftCtrl(SCAN_LETTER_N), typed('x')});  // the second key answers the banner
     dispatchScript();
-    EXPECT_TRUE(sameState(editor, before.state));
-    EXPECT_EQ(currentLines(), before.lines);
+    EXPECT_EQ(editor, before.state);
+    EXPECT_EQ(documentLines(), before.lines);
     EXPECT_EQ(rowText(10, 0, 3), "L8 ") << "the banner is taken down";
     EXPECT_TRUE(storeConsistent());
 }
@@ -233,11 +233,11 @@ TEST_F(BlockCommandTest, CopyBlockPutsTheCopiesAboveTheCurrentLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cursor.line);
-        loadDocument(numberedLines(12));
+        setDocument(numberedLines(12));
         placeAt(c.cursor.line, c.cursor.row, 2, 5);
         press(SCAN_LETTER_O);
 
-        EXPECT_EQ(currentLines(), c.order);
+        EXPECT_EQ(documentLines(), c.order);
         EXPECT_EQ(editor.lineCount, 15);
         EXPECT_EQ(editor.lineNumber, c.cursor.line);
         EXPECT_EQ(editor.windowRow, c.cursor.row);
@@ -255,7 +255,7 @@ TEST_F(BlockCommandTest, CopyBlockPutsTheCopiesAboveTheCurrentLine) {
 TEST_F(BlockCommandTest, CopyBlockWithTheCursorInsideTheBlockDoesNothing) {
     for (unsigned line : {2u, 3u, 4u}) {
         SCOPED_TRACE(line);
-        loadDocument(numberedLines(12));
+        setDocument(numberedLines(12));
         placeAt(line, line + 1, 2, 5);
         const Snapshot before = snapshot();
         scribble();
@@ -270,14 +270,14 @@ TEST_F(BlockCommandTest, CopiesOfLongLinesTakeTheirOwnBlocks) {
     std::vector<std::string> lines = {"first"};
     lines.insert(lines.end(), block.begin(), block.end());
     lines.push_back("last");
-    loadDocument(lines);
+    setDocument(lines);
     placeAt(7, 8, 2, 7);
     const unsigned before = blocksAvailable();
     press(SCAN_LETTER_O);
 
     std::vector<std::string> expected = lines;
     expected.insert(expected.begin() + 6, block.begin(), block.end());
-    EXPECT_EQ(currentLines(), expected);
+    EXPECT_EQ(documentLines(), expected);
     EXPECT_EQ(before - blocksAvailable(), 1u + 1u + 2u + 9u + 4u);
     EXPECT_TRUE(storeConsistent());
 
@@ -286,7 +286,7 @@ TEST_F(BlockCommandTest, CopiesOfLongLinesTakeTheirOwnBlocks) {
     loadWorkingLine();
     workingLine.length = 3;
     storeWorkingLine();
-    EXPECT_EQ(lineText(5), std::string(255, 'c'));
+    EXPECT_EQ(documentLine(5), std::string(255, 'c'));
     EXPECT_TRUE(storeConsistent());
 }
 
@@ -298,7 +298,7 @@ TEST_F(BlockCommandTest, CopyBlockNeedsRoomForEveryCopyFirst) {
     };
     for (const Case& c : {Case{5, false}, Case{0, false}, Case{6, true}}) {
         SCOPED_TRACE(c.room);
-        loadDocument({"top", std::string(30, 'a'), std::string(60, 'b'), "ccccc", "end"});
+        setDocument({"top", std::string(30, 'a'), std::string(60, 'b'), "ccccc", "end"});
         placeAt(5, 6, 2, 5);
         leaveRoomFor(c.room);
         const Snapshot before = snapshot();
@@ -307,11 +307,11 @@ TEST_F(BlockCommandTest, CopyBlockNeedsRoomForEveryCopyFirst) {
         if (c.copied) {
             EXPECT_EQ(editor.lineCount, 8);
             EXPECT_EQ(blocksAvailable(), 0u);
-            EXPECT_EQ(lineText(5), std::string("x").append(29, 'a')) << "no banner took the second key";
-            EXPECT_EQ(lineText(7), "ccccc");
+            EXPECT_EQ(documentLine(5), std::string("x").append(29, 'a')) << "no banner took the second key";
+            EXPECT_EQ(documentLine(7), "ccccc");
         } else {
-            EXPECT_TRUE(sameState(editor, before.state));
-            EXPECT_EQ(currentLines(), before.lines);
+            EXPECT_EQ(editor, before.state);
+            EXPECT_EQ(documentLines(), before.lines);
             EXPECT_EQ(blocksAvailable(), c.room);
             EXPECT_EQ(rowText(10, 0, 6), std::string(6, ' ')) << "the banner is taken down";
         }
@@ -340,7 +340,7 @@ TEST_F(BlockCommandTest, MoveBlockRelinksTheBlockAboveTheCurrentLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "[" << c.begin << ", " << c.end << ") to " << c.cursor.line);
-        loadDocument(numberedLines(12));
+        setDocument(numberedLines(12));
         placeAt(c.cursor.line, c.cursor.row, c.begin, c.end);
         editor.column = 4;
         editor.screenColumn = 4;
@@ -348,7 +348,7 @@ TEST_F(BlockCommandTest, MoveBlockRelinksTheBlockAboveTheCurrentLine) {
         const unsigned available = blocksAvailable();
         press(SCAN_LETTER_M);
 
-        EXPECT_EQ(currentLines(), c.order);
+        EXPECT_EQ(documentLines(), c.order);
         EXPECT_EQ(editor.lineCount, 12);
         EXPECT_EQ(editor.lineNumber, c.after.line);
         EXPECT_EQ(editor.windowRow, c.after.row);
@@ -371,7 +371,7 @@ TEST_F(BlockCommandTest, MoveBlockRelinksTheBlockAboveTheCurrentLine) {
 TEST_F(BlockCommandTest, MoveBlockWithTheCursorInOrJustBelowTheBlockDoesNothing) {
     for (unsigned line : {2u, 3u, 4u, 5u}) {
         SCOPED_TRACE(line);
-        loadDocument(numberedLines(12));
+        setDocument(numberedLines(12));
         placeAt(line, line + 1, 2, 5);
         const Snapshot before = snapshot();
         scribble();
@@ -395,7 +395,7 @@ TEST_F(BlockCommandTest, DeleteBlockLeavesTheFollowingLineCurrentInRowTwo) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "[" << c.begin << ", " << c.end << ")");
-        loadDocument(numberedLines(10));
+        setDocument(numberedLines(10));
         placeAt(c.cursor.line, c.cursor.row, c.begin, c.end);
         editor.column = 6;
         editor.screenColumn = 6;
@@ -403,7 +403,7 @@ TEST_F(BlockCommandTest, DeleteBlockLeavesTheFollowingLineCurrentInRowTwo) {
         press(SCAN_LETTER_D);
 
         const unsigned m = c.end - c.begin;
-        EXPECT_EQ(currentLines(), c.left);
+        EXPECT_EQ(documentLines(), c.left);
         EXPECT_EQ(editor.lineCount, 10 - m);
         EXPECT_EQ(editor.lineNumber, c.begin);
         EXPECT_EQ(editor.windowRow, 2);
@@ -437,7 +437,7 @@ TEST_F(BlockCommandTest, OtherKeysWithShiftAndCtrlDoNothing) {
     };
     for (const ScriptedKey& key : keys) {
         SCOPED_TRACE(testing::Message() << "scan " << int(key.key.scan) << " shift " << int(key.shift));
-        loadDocument(numberedLines(10));
+        setDocument(numberedLines(10));
         placeAt(5, 6, 3, 7);
         const Snapshot before = snapshot();
         scribble();
@@ -454,7 +454,7 @@ TEST_F(BlockCommandTest, EitherShiftWithCtrlReachesTheCommandsWhateverAlt) {
                                  SHIFT_CTRL | SHIFT_LEFT | SHIFT_RIGHT, SHIFT_CTRL | SHIFT_RIGHT | SHIFT_ALT};
     for (ShiftState shift : shifts) {
         SCOPED_TRACE(int(shift));
-        loadDocument(numberedLines(10));
+        setDocument(numberedLines(10));
         placeAt(4, 5);
         scriptKeys({{{SCAN_LETTER_B, 0x02}, shift}});
         dispatchScript();

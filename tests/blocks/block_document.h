@@ -19,10 +19,6 @@
 
 namespace block_test {
 
-// Replaces the document by `lines`, as a fresh document with the cursor on
-// line 1 and an empty block.
-inline void loadDocument(const std::vector<std::string>& lines) { (void)setDocument(lines); }
-
 // `text` blank-padded to `width`, as a screen field or row start shows it.
 inline std::string padded(std::string text, size_t width) {
     text.resize(width, ' ');
@@ -41,14 +37,6 @@ inline std::vector<std::string> numberedLines(unsigned count) {
     for (unsigned i = 1; i <= count; ++i) lines.push_back(label(i));
     return lines;
 }
-
-inline std::string lineText(unsigned n) {
-    locateLine(n);
-    loadWorkingLine();
-    return std::string(reinterpret_cast<const char*>(workingLine.text), workingLine.length);
-}
-
-inline std::vector<std::string> currentLines() { return documentLines(); }
 
 // Puts the cursor on `line` in window row `row` and the markers at [begin,
 // end), then repaints as the editor would have.
@@ -85,13 +73,7 @@ struct Snapshot {
     std::vector<std::string> lines;
     unsigned available;
 };
-inline Snapshot snapshot() { return {editor, currentLines(), blocksAvailable()}; }
-inline bool sameState(const EditorState& a, const EditorState& b) {
-    return a.lineNumber == b.lineNumber && a.column == b.column && a.lineCount == b.lineCount &&
-           a.windowRow == b.windowRow && a.screenColumn == b.screenColumn &&
-           a.firstColumn == b.firstColumn && a.insertMode == b.insertMode &&
-           a.blockBegin == b.blockBegin && a.blockEnd == b.blockEnd;
-}
+inline Snapshot snapshot() { return {editor, documentLines(), blocksAvailable()}; }
 
 inline ::testing::AssertionResult storeConsistent() {
     const char* broken = checkLineStore(editor.lineCount, editor.blockBegin, editor.blockEnd);

@@ -18,7 +18,7 @@ class PrintBlockTest : public PrivateCupsTest {};
 
 TEST_F(PrintBlockTest, SendsExactlyTheMarkedLinesEachWithCrLf) {
     const std::string longLine(100, 'x');
-    loadDocument({"one", "two", longLine, "", "five", "six"});
+    setDocument({"one", "two", longLine, "", "five", "six"});
     placeAt(6, 7, 2, 5);
     const Snapshot before = snapshot();
     scribble();
@@ -26,8 +26,8 @@ TEST_F(PrintBlockTest, SendsExactlyTheMarkedLinesEachWithCrLf) {
 
     const std::string expected = "two\r\n" + longLine + "\r\n\r\n";
     EXPECT_EQ(capturedAfter(expected), expected);
-    EXPECT_TRUE(sameState(editor, before.state));
-    EXPECT_EQ(currentLines(), before.lines);
+    EXPECT_EQ(editor, before.state);
+    EXPECT_EQ(documentLines(), before.lines);
     EXPECT_FALSE(scribbleIntact()) << "the window is repainted";
     EXPECT_EQ(highlightedLines(), (std::vector<unsigned>{2, 3, 4}));
 }
@@ -47,15 +47,15 @@ TEST_F(PrintBlockTest, APrinterThatCannotPrintShowsTheBannerOnly) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.breakIt();
-        loadDocument(numberedLines(12));
+        setDocument(numberedLines(12));
         placeAt(9, 10, 3, 7);
         const Snapshot before = snapshot();
         scriptKeys({shiftCtrl(SCAN_LETTER_P), typed('x')});  // the second key answers the banner
         dispatchScript();
 
         EXPECT_EQ(scriptRemaining(), 0u);
-        EXPECT_TRUE(sameState(editor, before.state));
-        EXPECT_EQ(currentLines(), before.lines) << "the key that answered the banner is not typed";
+        EXPECT_EQ(editor, before.state);
+        EXPECT_EQ(documentLines(), before.lines) << "the key that answered the banner is not typed";
         EXPECT_EQ(rowText(10, 0, 3), "L8 ") << "the banner is taken down";
         EXPECT_FALSE(std::filesystem::exists(capture()));
 

@@ -8,6 +8,7 @@
 
 #include "files/files.h"
 #include "tests/support/editing_fixture.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -106,20 +107,13 @@ TEST_F(PasteTest, PoolRunningOutKeepsWhatFittedAndShowsOneBanner) {
 // Load dialog loads nothing, and one pasted into the Write-to field neither
 // saves nor joins the name.
 TEST_F(PasteTest, DialogsTakeNoCommandFromPastedText) {
-    char dir[] = "/tmp/qpaste-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string file = std::string(dir) + "/A.TXT";
-    std::FILE* f = std::fopen(file.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fputs("loaded", f);
-    std::fclose(f);
-    mapDriveForTests('D', dir);
+    ScratchDirectory drive;
+    ASSERT_TRUE(drive.write("A.TXT", "loaded"));
+    mapDriveForTests('D', drive.path().c_str());
     selectDrive('D' - 'A');
     scriptPaste("x\n");
     scriptKeys({ESC_KEY});
     runLoadDialog();
-    std::remove(file.c_str());
-    rmdir(dir);
     EXPECT_EQ(scriptRemaining(), 0u);
     EXPECT_EQ(documentLines(), Lines{""}) << "A.TXT, the first entry, was not loaded";
 

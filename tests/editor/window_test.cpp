@@ -11,6 +11,7 @@
 #include "console/cp437.h"
 #include "files/files.h"
 #include "main_loop/main_loop.h"
+#include "tests/files/file_fixture.h"
 #include "tests/support/editor_fixture.h"
 
 namespace {
@@ -20,25 +21,6 @@ const std::string BLANK_ROW(80, ' ');
 std::string padded(const std::string& s) { return (s + BLANK_ROW).substr(0, 80); }
 
 // Replaces the document with `lines` straight through the store.
-void fillDocument(const std::vector<std::string>& lines) {
-    clearDocument();
-    BlockHandle line = linePosition.current;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) line = linkEmptyLine(line);
-        linePosition.current = line;
-        workingLine.length = static_cast<uint8_t>(lines[i].size());
-        std::memcpy(workingLine.text, lines[i].data(), lines[i].size());
-        storeWorkingLine();
-    }
-    editor.lineCount = static_cast<uint16_t>(lines.size());
-}
-
-std::string documentLine(unsigned n) {
-    locateLine(n);
-    loadWorkingLine();
-    return std::string(reinterpret_cast<const char*>(workingLine.text), workingLine.length);
-}
-
 std::vector<std::string> numberedLines(int count) {
     std::vector<std::string> lines;
     for (int i = 1; i <= count; ++i) lines.push_back("line " + std::to_string(i));
@@ -69,18 +51,6 @@ void expectSame(const Snapshot& a, const Snapshot& b) {
         EXPECT_EQ(a.text[i], b.text[i]) << "row offset " << i;
         EXPECT_EQ(a.attrs[i], b.attrs[i]) << "row offset " << i;
     }
-}
-
-void expectSameState(const EditorState& a, const EditorState& b) {
-    EXPECT_EQ(a.lineNumber, b.lineNumber);
-    EXPECT_EQ(a.column, b.column);
-    EXPECT_EQ(a.lineCount, b.lineCount);
-    EXPECT_EQ(a.windowRow, b.windowRow);
-    EXPECT_EQ(a.screenColumn, b.screenColumn);
-    EXPECT_EQ(a.firstColumn, b.firstColumn);
-    EXPECT_EQ(a.insertMode, b.insertMode);
-    EXPECT_EQ(a.blockBegin, b.blockBegin);
-    EXPECT_EQ(a.blockEnd, b.blockEnd);
 }
 
 using WindowTest = EditorTest;
@@ -116,7 +86,7 @@ TEST_F(WindowTest, StartUpShowsTheEmptyDocumentBetweenTheSentinels) {
 
 TEST_F(WindowTest, StartingAgainAfterEditingGivesTheSameScreen) {
     Snapshot first = rows(0, 23);
-    fillDocument(numberedLines(30));
+    setDocument(numberedLines(30));
     editor.lineNumber = 12;
     setModeIndicator(true);
     refreshText();
@@ -126,7 +96,7 @@ TEST_F(WindowTest, StartingAgainAfterEditingGivesTheSameScreen) {
 }
 
 TEST_F(WindowTest, AWindowNearTheEndShowsTheBottomSentinelThenBlanks) {
-    fillDocument(numberedLines(40));
+    setDocument(numberedLines(40));
     for (int r = 2; r <= 22; ++r) writeRun(r, 0, textOf(cp437<"XXXXXXXXXX">()), 0x1E);
     paintWindow(25, 1);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(rowText(2 + i), padded("line " + std::to_string(25 + i))) << i;
@@ -136,7 +106,7 @@ TEST_F(WindowTest, AWindowNearTheEndShowsTheBottomSentinelThenBlanks) {
 }
 
 TEST_F(WindowTest, AFullWindowShowsTwentyOneLinesAndLeavesTheLastOneLocated) {
-    fillDocument(numberedLines(100));
+    setDocument(numberedLines(100));
     paintWindow(0, 1);
     EXPECT_EQ(rowText(2), padded("===== Top of File ======"));
     EXPECT_EQ(rowText(22), padded("line 20"));
@@ -155,7 +125,7 @@ TEST_F(WindowTest, AFullWindowShowsTwentyOneLinesAndLeavesTheLastOneLocated) {
 }
 
 TEST_F(WindowTest, MarkedLinesAreInverseAcrossTheWholeRow) {
-    fillDocument(numberedLines(8));
+    setDocument(numberedLines(8));
     editor.blockBegin = 3;
     editor.blockEnd = 6;
     paintWindow(0, 1);
@@ -184,26 +154,26 @@ TEST_F(WindowTest, TheFirstColumnShiftsEveryRowAndShortLinesGoBlank) {
         {255, 1, 0, 80},     {255, 200, 199, 56}, {255, 255, 254, 1}, {0, 1, 0, 0},
     };
     for (const Case& c : cases) {
-        fillDocument({longest.substr(0, c.length)});
+        setDocument({longest.substr(0, c.length)});
         paintWindow(1, c.first);
         std::string expected = padded(longest.substr(c.shownFrom, c.shownCount));
         EXPECT_EQ(rowText(2), expected) << c.length << " from " << c.first;
         const std::string bottom = "==== Bottom of File ====";
         EXPECT_EQ(rowText(3), padded(c.first > bottom.size() ? "" : bottom.substr(c.first - 1))) << c.first;
     }
-    fillDocument({"abc"});
+    setDocument({"abc"});
     paintWindow(0, 7);
     EXPECT_EQ(rowText(2), padded("Top of File ======"));
 }
 
 TEST_F(WindowTest, ZeroBytesAndControlCodesArePaintedAsStored) {
-    fillDocument({std::string("a\0b\tc\x1b", 6)});
+    setDocument({std::string("a\0b\tc\x1b", 6)});
     paintWindow(1, 1);
     EXPECT_EQ(rowText(2, 0, 7), std::string("a\0b\tc\x1b ", 7));
 }
 
 TEST_F(WindowTest, RefreshTextPaintsFromTheCursorsWindowAndRemovesBoxes) {
-    fillDocument(numberedLines(30));
+    setDocument(numberedLines(30));
     editor.lineNumber = 25;
     editor.windowRow = 5;
     editor.column = 5;
@@ -222,7 +192,7 @@ TEST_F(WindowTest, RefreshTextPaintsFromTheCursorsWindowAndRemovesBoxes) {
 }
 
 TEST_F(WindowTest, NewDocumentResetsThePositionButNotTheWindowOrTheMode) {
-    fillDocument(numberedLines(12));
+    setDocument(numberedLines(12));
     editor = {9, 40, 12, 7, 20, 21, true, 2, 5};
     paintWindow(3, 21);
     Snapshot window = rows(2, 22);
@@ -247,23 +217,8 @@ TEST_F(WindowTest, NewDocumentResetsThePositionButNotTheWindowOrTheMode) {
 
 // Keys that would save and repaint run in a directory of their own, so that a
 // save lands there.
-class DispatchTest : public EditorTest {
+class DispatchTest : public FileTest {
 protected:
-    std::filesystem::path home;
-    std::filesystem::path dir;
-    void SetUp() override {
-        home = std::filesystem::current_path();
-        char pattern[] = "/tmp/quire-dispatch-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        std::filesystem::current_path(dir);
-        EditorTest::SetUp();
-    }
-    void TearDown() override {
-        std::filesystem::current_path(home);
-        std::filesystem::remove_all(dir);
-        EditorTest::TearDown();
-    }
     // Whether the last keys repainted rows 0-22 over a scribble.
     static bool repainted() { return rowText(5, 30, 10) == std::string(10, ' '); }
 };
@@ -309,8 +264,8 @@ TEST_F(DispatchTest, ShiftCtrlKeysGoToTheBlockCommandsAlone) {
 
 TEST_F(DispatchTest, ShiftCtrlNeverTypesOrMovesTheCursor) {
     // The same keys without Shift-Ctrl would type, move and split lines: see
-    // ExtendedKeysRunTheirCommands and OtherKeysAreTyped...
-    fillDocument({"hello world", "second"});
+    // ExtendedKeysMoveEditAndSwitchModes and OtherKeysAreTyped...
+    setDocument({"hello world", "second"});
     refreshText();
     scriptKeys({shiftCtrl(SCAN_END), shiftCtrl(SCAN_DOWN), shiftCtrl(SCAN_RIGHT), shiftCtrl(0x1E, 'a'),
                 shiftCtrl(0x1E, 0x01), shiftCtrl(SCAN_DEL), shiftCtrl(SCAN_INS), shiftCtrl(SCAN_ENTER, 0x0D)});
@@ -325,43 +280,58 @@ TEST_F(DispatchTest, ShiftCtrlNeverTypesOrMovesTheCursor) {
     expectSame(rows(0, 24), before);
 }
 
-// Each extended key does exactly what its command does when called directly,
-// whichever of the two extended character codes it comes with.
-TEST_F(DispatchTest, ExtendedKeysRunTheirCommands) {
-    struct Case {
-        uint8_t scan;
-        void (*command)();
-    };
-    const Case cases[] = {
-        {SCAN_HOME, cursorHome},    {SCAN_UP, cursorUp},     {SCAN_PGUP, pageUp},
-        {SCAN_LEFT, cursorLeft},    {SCAN_RIGHT, cursorRight}, {SCAN_END, cursorEnd},
-        {SCAN_DOWN, cursorDown},    {SCAN_PGDN, pageDown},   {SCAN_INS, toggleInsert},
-        {SCAN_DEL, deleteKey},      {SCAN_CTRL_PGDN, documentBottom}, {SCAN_CTRL_PGUP, documentTop},
-    };
+// What each extended key does, from the middle of a document with the view
+// scrolled sideways, whichever of the two extended character codes it comes
+// with: where the cursor goes, what the window shows there, and what changes.
+TEST_F(DispatchTest, ExtendedKeysMoveEditAndSwitchModes) {
     std::vector<std::string> lines;
     for (int i = 1; i <= 60; ++i) lines.push_back(std::string(70, static_cast<char>('a' + i % 26)) + std::to_string(i));
-    auto placeMidDocument = [&] {
-        fillDocument(lines);
-        editor = {30, 50, 60, 10, 40, 11, false, 1, 1};
-        setModeIndicator(false);
-        refreshText();
-        drawStatus();
-        placeCursor();
+    // Line 30, column 50, in window row 10; screen column 0 shows column 11.
+    const EditorState middle{30, 50, 60, 10, 40, 11, false, 1, 1};
+    struct Case {
+        const char* key;
+        uint8_t scan;
+        EditorState after;
+    };
+    const Case cases[] = {
+        {"Home", SCAN_HOME, {30, 1, 60, 10, 1, 1, false, 1, 1}},
+        {"Up", SCAN_UP, {29, 50, 60, 9, 40, 11, false, 1, 1}},
+        {"Down", SCAN_DOWN, {31, 50, 60, 11, 40, 11, false, 1, 1}},
+        {"Left", SCAN_LEFT, {30, 49, 60, 10, 39, 11, false, 1, 1}},
+        {"Right", SCAN_RIGHT, {30, 51, 60, 10, 41, 11, false, 1, 1}},
+        // A line that fits on the screen is shown from its start.
+        {"End", SCAN_END, {30, 73, 60, 10, 73, 1, false, 1, 1}},
+        // Twenty lines up; the window then starts at line 1.
+        {"PgUp", SCAN_PGUP, {10, 50, 60, 10, 40, 11, false, 1, 1}},
+        {"PgDn", SCAN_PGDN, {50, 50, 60, 10, 40, 11, false, 1, 1}},
+        {"Ctrl-PgUp", SCAN_CTRL_PGUP, {1, 50, 60, 2, 40, 11, false, 1, 1}},
+        {"Ctrl-PgDn", SCAN_CTRL_PGDN, {60, 50, 60, 20, 40, 11, false, 1, 1}},
+        {"Ins", SCAN_INS, {30, 50, 60, 10, 40, 11, true, 1, 1}},
+        {"Del", SCAN_DEL, middle},
     };
     for (const Case& c : cases) {
-        placeMidDocument();
-        c.command();
-        const EditorState expected = editor;
-        const Snapshot expectedScreen = rows(0, 24);
-        const std::vector<std::string> expectedLines = {documentLine(29), documentLine(30), documentLine(31)};
         for (uint8_t ch : {0x00, 0xE0}) {
-            placeMidDocument();
+            SCOPED_TRACE(testing::Message() << c.key << " with character " << int(ch));
+            setDocument(lines);
+            editor = middle;
+            setModeIndicator(false);
+            drawFrame();
+            refreshText();
+            drawStatus();
+            placeCursor();
             dispatchKey({c.scan, ch}, 0);
-            SCOPED_TRACE(testing::Message() << "scan " << int(c.scan) << " character " << int(ch));
-            expectSameState(editor, expected);
-            expectSame(rows(0, 24), expectedScreen);
-            EXPECT_EQ(documentLine(30), expectedLines[1]) << int(c.scan);
-            EXPECT_EQ(documentLine(31), expectedLines[2]) << int(c.scan);
+            EXPECT_EQ(editor, c.after);
+            std::vector<std::string> expected = lines;
+            if (c.scan == SCAN_DEL) expected[29].erase(49, 1);
+            EXPECT_EQ(documentLines(), expected);
+            // The cursor sits on its line's text as the window shows it.
+            const EditorState& e = editor;
+            EXPECT_EQ(screen.cursorRow, e.windowRow + 1);
+            EXPECT_EQ(screen.cursorColumn, e.screenColumn - 1);
+            std::string shown = expected[e.lineNumber - 1].substr(e.firstColumn - 1);
+            shown.resize(SCREEN_COLS, ' ');
+            EXPECT_EQ(rowText(e.windowRow + 1), shown);
+            EXPECT_EQ(rowText(1, 74, 6) == "Insert", e.insertMode);
         }
     }
 }

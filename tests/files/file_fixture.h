@@ -9,8 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "store/line_store.h"
 #include "tests/support/editor_fixture.h"
 #include "tests/support/editor_model.h"
+#include "tests/support/scratch_directory.h"
 
 // A PathText holding `name` exactly, its length the name's.
 inline PathText pathOf(const std::string& name) {
@@ -32,33 +32,25 @@ inline PathText pathOf(const std::string& name) {
 class FileTest : public EditorTest {
 protected:
     void SetUp() override {
-        previousDirectory = std::filesystem::current_path();
-        // Short enough to keep its own name on the drive (no alias).
-        char pattern[] = "/tmp/qf-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory = pattern;
-        std::filesystem::current_path(directory);
+        directory = scratch.path();
+        ASSERT_FALSE(directory.empty()) << "no scratch directory";
+        entered.emplace(directory);
         EditorTest::SetUp();
     }
     void TearDown() override {
         EditorTest::TearDown();
-        std::filesystem::current_path(previousDirectory);
+        // Back where the run started before the drives are reset, so that
+        // drive C: no longer names the directory about to go.
+        entered.reset();
         resetDosForTests();
-        std::error_code ignored;
-        std::filesystem::remove_all(directory, ignored);
     }
 
-    std::string hostPath(const std::string& name) const { return (directory / name).string(); }
+    std::string hostPath(const std::string& name) const { return scratch.hostPath(name); }
 
     void writeHostFile(const std::string& name, const std::string& bytes) const {
-        std::ofstream out(hostPath(name), std::ios::binary);
-        out << bytes;
-        ASSERT_TRUE(out.good());
+        ASSERT_TRUE(scratch.write(name, bytes)) << name;
     }
-    std::string readHostFile(const std::string& name) const {
-        std::ifstream in(hostPath(name), std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    std::string readHostFile(const std::string& name) const { return scratch.read(name); }
     // Names in the directory, to see that nothing was left behind.
     std::vector<std::string> directoryEntries() const {
         std::vector<std::string> names;
@@ -88,6 +80,7 @@ protected:
                scriptRemaining() == 0;
     }
 
-    std::filesystem::path previousDirectory;
-    std::filesystem::path directory;
+    ScratchDirectory scratch;
+    std::optional<WorkingDirectory> entered;
+    std::filesystem::path directory;  // scratch.path(), the working directory
 };

@@ -23,6 +23,7 @@
 
 #include "host/dos.h"
 #include "tests/support/key_script.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/support/unprivileged.h"
 
 namespace fs = std::filesystem;
@@ -112,24 +113,18 @@ bool writesDespitePermissions(const fs::path& path) { return access(path.c_str()
 // Drive D: is a fresh temporary directory and the current drive.
 class DosTest : public ::testing::Test {
 protected:
+    ScratchDirectory scratch;
     fs::path root;
 
     void SetUp() override {
-        char pattern[] = "/tmp/qdos-XXXXXX";  // a name short enough to show as it is
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
+        root = scratch.path();
+        ASSERT_FALSE(root.empty()) << "no scratch directory";
         resetDosForTests();
         mapDriveForTests('D', root.c_str());
         selectDrive(DRIVE_D);
         ASSERT_EQ(getCurrentDrive(), DRIVE_D);
     }
-    void TearDown() override {
-        resetDosForTests();
-        for (const auto& e : fs::recursive_directory_iterator(root))
-            if (e.is_directory() && !e.is_symlink()) fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add);
-        fs::permissions(root, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(root);
-    }
+    void TearDown() override { resetDosForTests(); }
 };
 
 TEST_F(DosTest, StartsOnDriveCInTheWorkingDirectory) {

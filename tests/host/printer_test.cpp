@@ -18,6 +18,7 @@
 #include "files/files.h"
 #include "tests/support/cups_fixture.h"
 #include "tests/support/editor_model.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -145,23 +146,22 @@ protected:
 };
 
 TEST_F(NoSchedulerTest, UnreachableSchedulerShowsTheBanner) {
-    char pattern[] = "/tmp/quire-nocups-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    useServer(std::string(pattern) + "/cups.sock");
+    ScratchDirectory nowhere;
+    ASSERT_FALSE(nowhere.path().empty());
+    useServer(nowhere.hostPath("cups.sock"));
     (void)setDocument(DOCUMENT);
     EXPECT_EQ(printerStatus() & PRINTER_IO_ERROR, PRINTER_IO_ERROR);
     scriptKeys({ESC_KEY});
     printLines(1, 5);
     EXPECT_TRUE(errorBannerShown());
     EXPECT_TRUE(cursorVisible());
-    fs::remove_all(pattern);
 }
 
 TEST_F(NoSchedulerTest, SchedulerThatNeverAnswersIsGivenUpOnSoon) {
     // A socket that takes connections and never says a word.
-    char pattern[] = "/tmp/quire-mute-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    std::string path = std::string(pattern) + "/cups.sock";
+    ScratchDirectory mute;
+    ASSERT_FALSE(mute.path().empty());
+    std::string path = mute.hostPath("cups.sock");
     int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(listener, 0);
     sockaddr_un address{};
@@ -176,7 +176,6 @@ TEST_F(NoSchedulerTest, SchedulerThatNeverAnswersIsGivenUpOnSoon) {
     auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     EXPECT_LT(seconds, 15.0) << "waited on a silent scheduler";
     close(listener);
-    fs::remove_all(pattern);
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ TEST_F(MenuTest, ItemsWithNothingToDoCloseTheMenusAndChangeNothing) {
         EXPECT_TRUE(picture() == editing);
         EXPECT_EQ(rowText(23), status);
         EXPECT_EQ(nameLine(), name);
-        EXPECT_EQ(std::memcmp(&editor, &before, sizeof editor), 0);
+        EXPECT_EQ(editor, before);
         EXPECT_EQ(documentLines(), (Lines{"alpha", "xeta", "gamma"}));
         EXPECT_EQ(getCurrentDrive(), 2);
         EXPECT_TRUE(directoryEntries().empty());

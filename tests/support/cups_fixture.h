@@ -12,10 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "tests/support/editor_fixture.h"
+#include "tests/support/scratch_directory.h"
 
 // Points libcups, and the commands the tests run, at `server` (a socket).
 inline void useServer(const std::string& server) {
@@ -36,12 +38,12 @@ protected:
         unsetenv("PRINTER");
         skipReason.clear();
         startFailure.clear();
-        char pattern[] = "/tmp/quire-cups-XXXXXX";
-        if (!mkdtemp(pattern)) {
+        scratch.emplace();
+        if (scratch->path().empty()) {
             startFailure = "no temporary directory";
             return;
         }
-        serverDir = pattern;
+        serverDir = scratch->path();
         int status = serverScript("start '" + serverDir.string() + "'");
         if (status == 77)
             skipReason = "cupsd is not installed; printing against a real scheduler is not tested";
@@ -51,10 +53,9 @@ protected:
     static void TearDownTestSuite() {
         if (!serverDir.empty()) {
             serverScript("stop '" + serverDir.string() + "'");
-            std::error_code ignored;
-            std::filesystem::remove_all(serverDir, ignored);
             serverDir.clear();
         }
+        scratch.reset();
         forgetServer();
     }
 
@@ -99,6 +100,7 @@ protected:
         return got;
     }
 
+    static inline std::optional<ScratchDirectory> scratch;
     static inline path serverDir;
 
 private:

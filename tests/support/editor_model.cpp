@@ -384,6 +384,12 @@ EditorModel setDocument(const std::vector<std::string>& lines) {
     return m;
 }
 
+std::string documentLine(unsigned n) {
+    locateLine(n);
+    loadWorkingLine();
+    return {reinterpret_cast<const char*>(workingLine.text), workingLine.length};
+}
+
 std::vector<std::string> documentLines() {
     std::vector<std::string> out;
     locateLine(1);

@@ -58,3 +58,6 @@ EditorModel setDocument(const std::vector<std::string>& lines);
 
 // The editor's document, line 1 first, read through the line store.
 std::vector<std::string> documentLines();
+// Line n (0 … lineCount + 1, the sentinels included) through the line store;
+// leaves it located and in the WorkingLine.
+std::string documentLine(unsigned n);

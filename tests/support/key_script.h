@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,11 @@ struct ScriptedKey {
 };
 
 struct ScriptEnded {};
+// Thrown by runScript() and dispatchScript() when a key leaves the line store
+// broken; the test fails with what was broken, and after which key.
+struct StoreBroken : std::logic_error {
+    using std::logic_error::logic_error;
+};
 struct ProcessExited {
     int status;
 };
@@ -54,10 +60,12 @@ void startFreshEditor();
 // Keys still scripted (actions not counted).
 size_t scriptRemaining();
 
-// Runs the main loop until the script is used up.
+// Runs the main loop's turns until the script is used up, checking the line
+// store's invariants after every key (StoreBroken).
 void runScript();
-// Feeds every scripted key through dispatchKey() without the loop; the same
-// as runScript() for keys that open no dialog.
+// Feeds every scripted key through dispatchKey(), checking the store after
+// each; the same as runScript() for keys that open no dialog, while a dialog
+// that finds the script dry ends the test with ScriptEnded.
 void dispatchScript();
 
 // What consoleFarewell() was given last.

@@ -18,6 +18,7 @@ struct ScriptStep {
 };
 std::deque<ScriptStep> script;
 ShiftState lastShift = 0;
+unsigned keysDispatched = 0;  // since the script was last cleared
 void (*idleHook)() = nullptr;
 
 bool isPause(const ScriptStep& s) {
@@ -53,6 +54,7 @@ void scriptAction(std::function<void()> action) { script.push_back({{}, std::mov
 void clearScript() {
     script.clear();
     lastShift = 0;
+    keysDispatched = 0;
     idleHook = nullptr;
 }
 void startFreshEditor() {
@@ -96,9 +98,28 @@ void consoleFarewell(const uint8_t* text, size_t length) {
 
 void consoleExit(int status) { throw ProcessExited{status}; }
 
+namespace {
+
+// Once a key's command has returned, whatever it did, the store holds the
+// document whole: every block in a line or free, the markers in range.
+void dispatchCheckingTheStore(KeyEvent key, ShiftState shift) {
+    dispatchKey(key, shift);
+    ++keysDispatched;
+    if (const char* broken = checkLineStore(editor.lineCount, editor.blockBegin, editor.blockEnd))
+        throw StoreBroken("after scripted key " + std::to_string(keysDispatched) + " (scan " +
+                          std::to_string(key.scan) + ", character " + std::to_string(key.ch) + "): " + broken);
+}
+
+}  // namespace
+
+// The main loop's turns, one key at a time, so that the store can be checked
+// between them; a key that opens a dialog reads the dialog's keys itself.
 void runScript() {
     try {
-        runMainLoop();
+        for (;;) {
+            KeyEvent k = readKey();
+            dispatchCheckingTheStore(k, readShiftState());
+        }
     } catch (const ScriptEnded&) {
     }
 }
@@ -106,7 +127,7 @@ void runScript() {
 void dispatchScript() {
     for (runPauses(); !script.empty(); runPauses()) {
         KeyEvent k = readKey();
-        dispatchKey(k, readShiftState());
+        dispatchCheckingTheStore(k, readShiftState());
     }
 }
 

@@ -30,6 +30,16 @@ int fittingScale() {
     return scale < 1 ? 1 : scale;
 }
 
+// With no desktop SDL falls back to drivers that draw nowhere; they serve
+// only when asked for by name (the tests ask for one).
+bool onScreen() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    bool nowhere = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0 ||
+                              SDL_strcmp(driver, "evdev") == 0);
+    return !nowhere || (asked && SDL_strcasecmp(asked, driver) == 0);
+}
+
 bool fail(char* error, size_t errorSize, const char* what) {
     std::snprintf(error, errorSize, "%s: %s", what, SDL_GetError());
     closeDisplay();
@@ -90,6 +100,11 @@ bool openDisplay(const ConsoleFont& font, char* error, size_t errorSize) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(error, errorSize, "cannot start SDL video");
     display.videoStarted = true;
+    if (!onScreen()) {
+        std::snprintf(error, errorSize, "no desktop to open a window on (see DISPLAY or WAYLAND_DISPLAY)");
+        closeDisplay();
+        return false;
+    }
     int scale = fittingScale();
     display.window = SDL_CreateWindow("quire", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, FRAME_WIDTH * scale,
                                       FRAME_HEIGHT * scale, SDL_WINDOW_RESIZABLE);
