@@ -5,9 +5,11 @@
 # with and without Num Lock, F2 and the menus' Save; the saved file is
 # compared byte for byte. Closing the window keeps the unsaved document in a
 # recovery file; the File menu's Exit ends the program with its farewell.
-# Usage: window_keys_test.sh path/to/quire-window [path/to/close_window]
+# Usage: window_keys_test.sh path/to/quire-window path/to/start_picture
+#        [path/to/close_window]
 source "$(dirname "$0")/../lib.sh"
-CLOSE_WINDOW=${2:-}
+START_PICTURE=$(realpath "${2:?usage: $0 quire-window start_picture [close_window]}")
+CLOSE_WINDOW=${3:-}
 
 e2e_start_xvfb
 work="$E2E_DIR/work"
@@ -28,6 +30,25 @@ wait_ended() {
     ! kill -0 "$window_pid" 2>/dev/null
 }
 start_window
+
+# The window's pixels on the X server are the start-up screen's picture
+# (the cursor in either half of its blink), once the first frame is out.
+shows_start_picture() {
+    (cd "$work" && "$START_PICTURE" "$E2E_DIR/start" 1) || return 1
+    local deadline=$((SECONDS + E2E_TIMEOUT))
+    while ((SECONDS < deadline)); do
+        xwd -silent -id "$window" | convert xwd:- -depth 8 rgb:"$E2E_DIR/shown.rgb" 2>/dev/null
+        cmp -s "$E2E_DIR/shown.rgb" "$E2E_DIR/start.on.rgb" && return 0
+        cmp -s "$E2E_DIR/shown.rgb" "$E2E_DIR/start.off.rgb" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+if command -v xwd >/dev/null && command -v convert >/dev/null; then
+    check "the window shows the start-up screen pixel for pixel" shows_start_picture
+else
+    echo "SKIPPED: the window's pixels (needs xwd and convert)"
+fi
 
 keys() { xdotool key --delay 15 "$@"; }
 text() { xdotool type --delay 15 "$1"; }
