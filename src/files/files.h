@@ -74,6 +74,11 @@ enum class RecoveryOutcome {
 // host path of the file written. Walks the document through the working
 // line.
 RecoveryOutcome writeRecoveryFile(char writtenTo[HOST_PATH_SIZE]);
+// The termination hook of a program (`program` names it in the line):
+// writes the recovery file and leaves in `report` (room for
+// TERMINATION_REPORT_SIZE bytes) the line that says where the document
+// went, or that it could not be kept; empty when nothing needed keeping.
+void reportRecovery(const char* program, char* report);
 
 // The idle snapshot: a copy of the document in the state directory (never
 // beside the document), which bounds what a kill -9 or a power cut can lose.
@@ -85,6 +90,8 @@ RecoveryOutcome writeRecoveryFile(char writtenTo[HOST_PATH_SIZE]);
 // and holds changes not saved; the idle hook. Leaves the working line and
 // the located position as it found them.
 void takeSnapshot();
+// The pause after the last key that makes a snapshot.
+inline constexpr int SNAPSHOT_IDLE_MS = 2000;
 // Removes the process's snapshot (a successful save, Exit).
 void removeSnapshot();
 
