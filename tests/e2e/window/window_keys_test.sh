@@ -16,9 +16,10 @@ work="$E2E_DIR/work"
 mkdir "$work"
 printf 'alpha\r\nbeta' >"$work/in.txt"
 
-# Starts the window in the work directory; sets window_pid and window.
+# Starts the window in the work directory with the arguments given; sets
+# window_pid and window.
 start_window() {
-    (cd "$work" && exec "$QUIRE" >"$E2E_DIR/window.out" 2>"$E2E_DIR/window.err") &
+    (cd "$work" && exec "$QUIRE" "$@" >"$E2E_DIR/window.out" 2>"$E2E_DIR/window.err") &
     window_pid=$!
     E2E_CLEANUP+=("kill $window_pid")
     window=$(e2e_focus_window quire-window)
@@ -116,6 +117,16 @@ check "and its farewell" grep -qF "Thanks for Using this Editor !!! " "$E2E_DIR/
 check "nothing saved of the new document" test ! -e "$work/NONAME.DOC"
 check "leaving the file as it was saved" \
     file_is "$work/in.txt" 'alpha\r\nbeta\r\neps!\r\n8delta\r\ngamma\016'
+
+# FILE and +N on the command line: the file opened at its fourth line.
+start_window in.txt +4
+keys Insert
+text 'X'
+keys F2
+check "FILE +N opens the file at line N" \
+    file_is "$work/in.txt" 'alpha\r\nbeta\r\neps!\r\nX8delta\r\ngamma\016'
+kill "$window_pid"
+wait_ended || fail "the window did not end on SIGTERM"
 
 # The display going away (the X server ending with the session) is a
 # hang-up too: the document is kept.
