@@ -297,8 +297,7 @@ void runLoadDialog() {
     while (step != DialogStep::Close) {
         if (step == DialogStep::Relist) listDirectoryEntries();
         // Pasted text is no choice: a line break in it must not load a file.
-        KeyEvent key = readKey();
-        step = key.pasted ? DialogStep::Browse : dialogKey(key.scan);
+        step = dialogKey(readTypedKey().scan);
     }
     showCursor();
 }

@@ -32,18 +32,9 @@ constexpr std::array<uint8_t, 3 * BOX_WIDTH> WRITE_TO_CHARS = [] {
 }();
 constexpr BoxImage WRITE_TO_BOX{BOX_WIDTH, 3, ATTR_WRITE_TO_BOX, WRITE_TO_CHARS.data()};
 
-constexpr uint8_t KEY_EXTENDED = 0x00;
-constexpr uint8_t KEY_GREY_EXTENDED = 0xE0;
 constexpr uint8_t KEY_BACKSPACE = 0x08;
 constexpr uint8_t KEY_ENTER = 0x0D;
 constexpr uint8_t KEY_ESC = 0x1B;
-
-// The grey cursor block delivers character code 0xE0 with its key's scan
-// code, as an enhanced PC keyboard does; a typed 0xE0 (alpha) comes with
-// none. Only the latter is a character.
-bool isExtendedKey(KeyEvent key) {
-    return key.ch == KEY_EXTENDED || (key.ch == KEY_GREY_EXTENDED && key.scan != 0);
-}
 
 void showField(const FieldText& text, int fieldRow, int fieldColumn) {
     static constexpr uint8_t BLANK[] = {' '};
@@ -60,7 +51,7 @@ bool editField(FieldText& text, int fieldRow, int fieldColumn) {
         showField(text, fieldRow, fieldColumn);
         text.text[text.length] = 0;
         KeyEvent key = readKey();
-        if (isExtendedKey(key)) continue;
+        if (isCursorOrFunctionKey(key)) continue;
         // Pasted text only ever types: a line break or tab in it neither
         // ends the field nor becomes part of the name.
         if (key.pasted) {

@@ -152,6 +152,23 @@ TEST_F(LoadDialogTest, BoxEntriesAndBar) {
     EXPECT_EQ(rowText(2, 48, 5), std::string(5, ' ')) << "the main loop repainted the window";
 }
 
+// Entry blocks come from the free list with whatever their last line left
+// in them; only the entry's own text may show.
+TEST_F(LoadDialogTest, BlocksReusedFromOldLinesShowNothingButTheEntry) {
+    setDocument(std::vector<std::string>(20, std::string(200, '#')));
+    newDocument();
+    writeHostFile("A", "");
+    writeHostFile("NAME.TXT", "");
+    fs::create_directory(directory / "D");
+    pressF3();
+    const std::string shown[] = {"A", "NAME.TXT", "\x10.", "\x10..", "\x10" "D"};
+    for (int r = 1; r <= 5; ++r) {
+        EXPECT_EQ(listRow(r), shown[r - 1]) << r;
+        for (int c = MARGIN_COLUMN + 1 + static_cast<int>(shown[r - 1].size()); c < MARGIN_COLUMN + BAR_WIDTH; ++c)
+            EXPECT_EQ(screen.cells[FIRST_LIST_ROW + r - 1][c].ch, 0) << "row " << r << " column " << c;
+    }
+}
+
 TEST_F(LoadDialogTest, HiddenEntriesAreListedFilesBeforeDirectories) {
     writeHostFile("zeta", "");
     writeHostFile(".hidden", "");
@@ -243,6 +260,7 @@ TEST_F(LoadDialogTest, EnteringDirectoriesAndLeavingWithEsc) {
     runScript();
     EXPECT_EQ(currentDirectory(), dosDirectory(directory));
     EXPECT_EQ(listRow(3), "\x10sub");
+    EXPECT_EQ(listRow(4), "") << "nothing is left of the longer list before";
     EXPECT_EQ(barRow(), 1);
 
     // Into sub and out with Esc.
