@@ -23,26 +23,8 @@ constexpr char HELP[] =
     "  --help     show this text\n"
     "  --version  show the version\n";
 
-static_assert(WINDOW_REPORT_SIZE >= HOST_PATH_SIZE + 64, "the report names a host path");
-
 // Told to end, the program keeps the document in a recovery file and says where.
-void writeRecoveryOnTermination(char* report) {
-    static char name[HOST_PATH_SIZE];
-    switch (writeRecoveryFile(name)) {
-    case RecoveryOutcome::NotNeeded: break;
-    case RecoveryOutcome::Written:
-        std::snprintf(report, WINDOW_REPORT_SIZE, "quire-window: the document was saved in %s\n", name);
-        break;
-    case RecoveryOutcome::Failed:
-        std::snprintf(report, WINDOW_REPORT_SIZE,
-                      "quire-window: the document could not be saved anywhere: its changes since the last save are "
-                      "lost\n");
-        break;
-    }
-}
-
-// The pause after the last key that makes a snapshot.
-constexpr int SNAPSHOT_IDLE_MS = 2000;
+void writeRecoveryOnTermination(char* report) { reportRecovery("quire-window", report); }
 
 }  // namespace
 
