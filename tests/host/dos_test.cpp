@@ -151,8 +151,9 @@ TEST_F(DosTest, StartsOnDriveCInTheWorkingDirectory) {
 TEST_F(DosTest, DriveCMappedForATestStaysInsideItsDirectory) {
     fs::create_directories(root / "c" / "inner");
     writeHostFile(root / "c" / "inner" / "in.txt", "inside");
-    mapDriveForTests('C', (root / "c").c_str());
     selectDrive(DRIVE_C);
+    const std::string working = currentDirectory();
+    mapDriveForTests('C', (root / "c").c_str());
     EXPECT_EQ(currentDirectory(), "");
     EXPECT_EQ(openAndRead("C:\\inner\\in.txt"), "inside");
     EXPECT_EQ(openAndRead("C:\\etc\\passwd"), "<no file>");
@@ -162,11 +163,7 @@ TEST_F(DosTest, DriveCMappedForATestStaysInsideItsDirectory) {
     EXPECT_FALSE(fs::exists(root / "escaped.txt"));
 
     mapDriveForTests('C', nullptr);
-    char cwd[PATH_MAX];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    std::string expected = cwd + 1;
-    std::replace(expected.begin(), expected.end(), '/', '\\');
-    EXPECT_EQ(currentDirectory(), expected) << "unmapped, C: is the whole file system again";
+    EXPECT_EQ(currentDirectory(), working) << "unmapped, C: is the whole file system again";
 }
 
 TEST_F(DosTest, StartedInADirectoryWithAnAliasTheNameLineAgreesWithTheListing) {
