@@ -149,11 +149,14 @@ TEST_F(DosTest, StartsOnDriveCInTheWorkingDirectory) {
 // Mapped for a test, C: names nothing outside its directory: not by an
 // absolute name, nor by ".." from its root.
 TEST_F(DosTest, DriveCMappedForATestStaysInsideItsDirectory) {
+    // The working directory as C: shows it, aliases and all: the directory
+    // the tests run in may have a name too long to be shown as it is.
+    selectDrive(DRIVE_C);
+    const std::string unmapped = currentDirectory();
     fs::create_directories(root / "c" / "inner");
     writeHostFile(root / "c" / "inner" / "in.txt", "inside");
-    selectDrive(DRIVE_C);
-    const std::string working = currentDirectory();
     mapDriveForTests('C', (root / "c").c_str());
+    selectDrive(DRIVE_C);
     EXPECT_EQ(currentDirectory(), "");
     EXPECT_EQ(openAndRead("C:\\inner\\in.txt"), "inside");
     EXPECT_EQ(openAndRead("C:\\etc\\passwd"), "<no file>");
@@ -163,7 +166,8 @@ TEST_F(DosTest, DriveCMappedForATestStaysInsideItsDirectory) {
     EXPECT_FALSE(fs::exists(root / "escaped.txt"));
 
     mapDriveForTests('C', nullptr);
-    EXPECT_EQ(currentDirectory(), working) << "unmapped, C: is the whole file system again";
+    EXPECT_FALSE(unmapped.empty());
+    EXPECT_EQ(currentDirectory(), unmapped) << "unmapped, C: is the whole file system again";
 }
 
 TEST_F(DosTest, StartedInADirectoryWithAnAliasTheNameLineAgreesWithTheListing) {
