@@ -165,9 +165,6 @@ TEST_F(DosTest, DriveCMappedForATestStaysInsideItsDirectory) {
     EXPECT_EQ(readHostFile(root / "c" / "top.txt"), "top");
     EXPECT_FALSE(fs::exists(root / "escaped.txt"));
 
-    // In a directory whose every name shows as it is (a build directory's
-    // may need an alias), so that the path C: gives is the host path.
-    WorkingDirectory inRoot(root);
     mapDriveForTests('C', nullptr);
     EXPECT_FALSE(unmapped.empty());
     EXPECT_EQ(currentDirectory(), unmapped) << "unmapped, C: is the whole file system again";
