@@ -10,23 +10,21 @@
 #include <vector>
 
 #include "host/dos.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
 // A fresh directory mapped to D: for the length of one benchmark.
 struct ScratchDrive {
-    std::filesystem::path root;
+    ScratchDirectory scratch;
+    std::filesystem::path root = scratch.path();
     ScratchDrive() {
-        char pattern[] = "/tmp/quire-bench-XXXXXX";
-        root = mkdtemp(pattern);
+        if (root.empty()) std::abort();
         resetDosForTests();
         mapDriveForTests('D', root.c_str());
         selectDrive(3);
     }
-    ~ScratchDrive() {
-        resetDosForTests();
-        std::filesystem::remove_all(root);
-    }
+    ~ScratchDrive() { resetDosForTests(); }
 };
 
 constexpr size_t LINE_LENGTH = 60;

@@ -14,6 +14,7 @@
 #include "main_loop/main_loop.h"
 #include "files/files.h"
 #include "store/line_store.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -33,17 +34,11 @@ std::string megabyteOfLines() {
 
 // A started editor in a temporary directory holding the input file.
 void prepare() {
+    // Kept for the whole run and removed at its end.
+    static ScratchDirectory scratch;
     static bool done = [] {
-        static char pattern[] = "/tmp/qbench-XXXXXX";
-        if (!mkdtemp(pattern) || chdir(pattern) != 0) std::abort();
-        std::string text = megabyteOfLines();
-        FILE* f = std::fopen(INPUT, "wb");
-        if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0) std::abort();
-        std::atexit([] {
-            unlink(INPUT);
-            unlink(OUTPUT);
-            if (chdir("/") == 0) rmdir(pattern);
-        });
+        if (scratch.path().empty() || chdir(scratch.path().c_str()) != 0) std::abort();
+        if (!scratch.write(INPUT, megabyteOfLines())) std::abort();
         return true;
     }();
     (void)done;

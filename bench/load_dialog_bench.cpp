@@ -13,6 +13,7 @@
 #include "files/files.h"
 #include "store/line_store.h"
 #include "tests/support/key_script.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -21,9 +22,10 @@ constexpr int DIRECTORIES = 20;
 
 // A fresh editor whose current directory holds the files and directories.
 void prepare() {
+    // Kept for the whole run and removed at its end.
+    static ScratchDirectory scratch;
     static bool done = [] {
-        static char pattern[] = "/tmp/qdialog-XXXXXX";
-        if (!mkdtemp(pattern) || chdir(pattern) != 0) std::abort();
+        if (scratch.path().empty() || chdir(scratch.path().c_str()) != 0) std::abort();
         for (int i = 0; i < FILES; ++i) {
             char name[16];
             std::snprintf(name, sizeof name, "F%05d.TXT", i);
@@ -35,9 +37,6 @@ void prepare() {
             std::snprintf(name, sizeof name, "D%02d", i);
             if (mkdir(name, 0755) != 0) std::abort();
         }
-        std::atexit([] {
-            if (std::system((std::string("rm -rf ") + pattern).c_str()) != 0) std::perror("rm");
-        });
         return true;
     }();
     (void)done;

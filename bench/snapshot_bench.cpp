@@ -8,12 +8,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "editor/editor.h"
 #include "files/files.h"
 #include "main_loop/main_loop.h"
 #include "store/line_store.h"
+#include "tests/support/editor_model.h"
 #include "tests/support/key_script.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -21,21 +24,15 @@ constexpr unsigned FULL_LINES = (MAX_POOL_BLOCKS - 2) / (1 + continuationBlocksF
 
 void fillPoolWithLongLines() {
     startFreshEditor();
-    BlockHandle line = nextLineLink(topSentinel());
-    for (unsigned n = 1; n <= FULL_LINES; ++n) {
-        if (n > 1) line = linkEmptyLine(line);
-        linePosition.current = line;
-        std::memset(workingLine.text, 'a' + n % 26, MAX_LINE_LENGTH);
-        workingLine.length = MAX_LINE_LENGTH;
-        storeWorkingLine();
-    }
-    editor.lineCount = static_cast<uint16_t>(FULL_LINES);
+    std::vector<std::string> lines;
+    for (unsigned n = 1; n <= FULL_LINES; ++n) lines.emplace_back(MAX_LINE_LENGTH, static_cast<char>('a' + n % 26));
+    setDocument(lines);
 }
 
 void BM_SnapshotOfAFullPool(benchmark::State& state) {
-    static char pattern[] = "/tmp/qsnap-XXXXXX";
-    static const bool made = mkdtemp(pattern) != nullptr;
-    if (!made || setenv("XDG_STATE_HOME", pattern, 1) != 0) state.SkipWithError("no state directory");
+    static ScratchDirectory stateHome;
+    if (stateHome.path().empty() || setenv("XDG_STATE_HOME", stateHome.path().c_str(), 1) != 0)
+        state.SkipWithError("no state directory");
     fillPoolWithLongLines();
     if (blocksAvailable() > continuationBlocksFor(MAX_LINE_LENGTH)) state.SkipWithError("the pool is not full");
     for (auto _ : state) {
@@ -49,9 +46,6 @@ void BM_SnapshotOfAFullPool(benchmark::State& state) {
     if (!listSnapshots(written) || written.size() != 1) state.SkipWithError("no snapshot was written");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * FULL_LINES * (MAX_LINE_LENGTH + 2));
     removeSnapshot();
-    std::string quire = std::string(pattern) + "/quire";
-    rmdir(quire.c_str());
-    rmdir(pattern);
 }
 BENCHMARK(BM_SnapshotOfAFullPool)->Unit(benchmark::kMillisecond);
 

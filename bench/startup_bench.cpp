@@ -15,6 +15,7 @@
 #include "editor/editor.h"
 #include "store/line_store.h"
 #include "tests/support/key_script.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -34,29 +35,24 @@ BENCHMARK(BM_StartEditor);
 void BM_StartEditorDeep(benchmark::State& state) {
     const int depth = static_cast<int>(state.range(0));
     const int siblings = static_cast<int>(state.range(1));
-    char base[] = "/tmp/qstart-XXXXXX";
-    char saved[4096];
-    if (!mkdtemp(base) || !getcwd(saved, sizeof saved)) {
+    ScratchDirectory base;
+    if (base.path().empty()) {
         state.SkipWithError("no temporary directory");
         return;
     }
-    std::string dir = base;
+    std::string dir = base.path();
     for (int level = 0; level < depth; ++level) {
         for (int s = 0; s < siblings; ++s) mkdir((dir + "/entry" + std::to_string(s)).c_str(), 0700);
         dir += "/level" + std::to_string(level);
         mkdir(dir.c_str(), 0700);
     }
-    if (chdir(dir.c_str()) != 0) {
-        state.SkipWithError("cannot enter the directory");
-        return;
+    {
+        WorkingDirectory entered(dir);
+        for (auto _ : state) {
+            startFresh();
+            benchmark::DoNotOptimize(screen.cells[24][0]);
+        }
     }
-    for (auto _ : state) {
-        startFresh();
-        benchmark::DoNotOptimize(screen.cells[24][0]);
-    }
-    if (chdir(saved) != 0) std::perror(saved);
-    std::string remove = std::string("rm -rf ") + base;
-    if (std::system(remove.c_str()) != 0) std::perror(remove.c_str());
     resetDosForTests();
 }
 BENCHMARK(BM_StartEditorDeep)->Args({1, 0})->Args({6, 0})->Args({6, 200});

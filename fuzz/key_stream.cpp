@@ -57,8 +57,8 @@ constexpr size_t MAX_INPUT_BYTES = 24;
 }
 
 // The tree each input starts in: drive C: is `root`/c, drive D: (current)
-// `root`/d. Whatever a key writes lands inside it, and it goes whole after
-// the input.
+// `root`/d, the state directory `root`/state. Whatever a key writes lands
+// inside it, and it goes whole after the input.
 char root[64];
 
 void putFile(const std::string& path, const std::string& bytes) {
@@ -77,8 +77,11 @@ void makeInputTree() {
     }
     const std::string r = root, c = r + "/c", d = r + "/d";
     for (const std::string& dir : {c, c + "/OTHER", d, d + "/sub", d + "/sub/a directory with a long name",
-                                   d + "/EMPTYDIR"})
+                                   d + "/EMPTYDIR", r + "/state"})
         mkdir(dir.c_str(), 0755);
+    // Snapshots and recovery files, should a command make one, stay inside.
+    setenv("XDG_STATE_HOME", (r + "/state").c_str(), 1);
+    setenv("TMPDIR", (r + "/state").c_str(), 1);
     putFile(c + "/C.TXT", "on drive C\r\n");
     putFile(d + "/A.TXT", "first\r\nsecond line\r\n\r\n" + std::string(300, 'w') + "\r\nlast");
     putFile(d + "/a file with a long name.text", "long\r\nname\r\n");

@@ -9,19 +9,28 @@
 #include "editor/editor.h"
 #include "files/files.h"
 #include "host/dos.h"
+#include "main_loop/command_line.h"
 #include "main_loop/main_loop.h"
 
 namespace {
 
-constexpr char USAGE[] = "usage: quire [--help | --version | --keys | --recover]\n";
-
 constexpr char HELP[] =
-    "usage: quire [--help | --version | --keys | --recover]\n"
     "\n"
     "A full-screen text editor for the terminal, in the PC text-mode tradition:\n"
     "80x25 cells, code page 437, F10 menus and Shift-Ctrl block commands.\n"
-    "It starts on an empty document named NONAME.DOC in the current directory.\n"
+    "Without FILE it starts on an empty document named NONAME.DOC in the\n"
+    "current directory.\n"
     "\n"
+    "  FILE       open FILE (relative or absolute) as F3 would: its directory\n"
+    "             becomes current, its name (or short alias) the file name.\n"
+    "             A FILE that does not exist yet is an empty document that\n"
+    "             F2 creates. Files are text with CR LF line ends.\n"
+    "  +N         put the cursor on line N (the last line if there are fewer)\n"
+    "  --unix     for the whole run an LF ends a line, CR or not, and each file\n"
+    "             is written back with the line ends it had (a new one: LF)\n"
+    "  --dos      read FILE as the format says even if it has LF line ends\n"
+    "             only (LF is then text); without --unix or --dos such a file\n"
+    "             is refused\n"
     "  --help     show this text\n"
     "  --version  show the version\n"
     "  --keys     show how each key is read (scan code, character code, shift\n"
@@ -37,26 +46,9 @@ bool onTerminal() {
     return false;
 }
 
-static_assert(TERMINATION_REPORT_SIZE >= HOST_PATH_SIZE + 64, "the report names a host path");
-
 // Told to end, the program keeps the document in a recovery file and says
 // where, once the terminal is back.
-void writeRecoveryOnTermination(char* report) {
-    static char name[HOST_PATH_SIZE];
-    switch (writeRecoveryFile(name)) {
-    case RecoveryOutcome::NotNeeded: break;
-    case RecoveryOutcome::Written:
-        std::snprintf(report, TERMINATION_REPORT_SIZE, "quire: the document was saved in %s\n", name);
-        break;
-    case RecoveryOutcome::Failed:
-        std::snprintf(report, TERMINATION_REPORT_SIZE,
-                      "quire: the document could not be saved anywhere: its changes since the last save are lost\n");
-        break;
-    }
-}
-
-// The pause after the last key that makes a snapshot.
-constexpr int SNAPSHOT_IDLE_MS = 2000;
+void writeRecoveryOnTermination(char* report) { reportRecovery("quire", report); }
 
 // `quire --recover`.
 int listRecoverable() {
@@ -83,27 +75,23 @@ int listRecoverable() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 2) {
-        std::fputs(USAGE, stderr);
-        return 2;
+    CommandLine line;
+    if (!readCommandLine("quire", argc, argv, line)) return 2;
+    switch (line.action) {
+    case StartAction::Help:
+        std::fputs(commandUsage("quire"), stdout);
+        std::fputs(HELP, stdout);
+        return 0;
+    case StartAction::Version: std::puts("quire " QUIRE_VERSION); return 0;
+    case StartAction::Keys: return onTerminal() ? runKeyViewer() : 1;
+    case StartAction::Recover: return listRecoverable();
+    case StartAction::Edit: break;
     }
-    if (argc == 2) {
-        const char* option = argv[1];
-        if (std::strcmp(option, "--help") == 0) {
-            std::fputs(HELP, stdout);
-            return 0;
-        }
-        if (std::strcmp(option, "--version") == 0) {
-            std::puts("quire " QUIRE_VERSION);
-            return 0;
-        }
-        if (std::strcmp(option, "--keys") == 0) return onTerminal() ? runKeyViewer() : 1;
-        if (std::strcmp(option, "--recover") == 0) return listRecoverable();
-        std::fprintf(stderr, "quire: unknown option '%s'\n", option);
-        std::fputs(USAGE, stderr);
-        return 2;
-    }
+    // Everything wrong with the command line is said before the terminal
+    // is touched.
+    if (!prepareEditor(line)) return 2;
     if (!onTerminal() || !openTerminal(writeRecoveryOnTermination)) return 1;
     setIdleHook(takeSnapshot, SNAPSHOT_IDLE_MS);
-    start();
+    openStartFile(line);
+    runMainLoop();
 }

@@ -144,6 +144,21 @@ inline constexpr BlockLetter BLOCK_LETTERS[9] = {
 
 // Waits for the next key press; no time-out, no look-ahead.
 KeyEvent readKey();
+// The next key the user typed, passing over keys of pasted text: where a key
+// answers or chooses (a banner, a window, the menus), a line break or a
+// letter in a paste must not be taken for the user's answer.
+inline KeyEvent readTypedKey() {
+    for (;;) {
+        KeyEvent key = readKey();
+        if (!key.pasted) return key;
+    }
+}
+// For the places that read keys by character code: a cursor or function
+// key. The grey cursor block delivers 0xE0 with its key's scan code, as an
+// enhanced PC keyboard does, where the PC's basic read gives 0x00 for every
+// cursor key; a typed 0xE0 (alpha) comes with no scan code and is a
+// character.
+inline bool isCursorOrFunctionKey(KeyEvent key) { return key.ch == 0x00 || (key.ch == 0xE0 && key.scan != 0); }
 // Asks readKey() to call `hook` once it has waited `idleMs` milliseconds
 // since the last key it returned, once per pause: not again before another
 // key. The hook runs inside the wait, with no command half done, and must

@@ -1,6 +1,21 @@
 #include "console/console.h"
 
-Screen screen;
+namespace {
+
+// What the display holds before anything is painted: blanks, and the
+// cursor shown, as the PC leaves text mode for a program it starts.
+constexpr Screen blankScreen() {
+    Screen s{};
+    for (auto& row : s.cells)
+        for (Cell& cell : row) cell = {' ', ATTR_TEXT};
+    s.cursorStart = CURSOR_SHOWN_START;
+    s.cursorEnd = CURSOR_SHOWN_END;
+    return s;
+}
+
+}  // namespace
+
+constinit Screen screen = blankScreen();
 
 namespace {
 

@@ -110,21 +110,19 @@ void cursorEnd() {
 }
 
 void pageUp() {
-    // Distance from the current line to the line above the window; -1 on
-    // line 1 with the top sentinel in view.
-    const int aboveWindow = int(editor.lineNumber) - int(editor.windowRow);
-    if (aboveWindow > int(PAGE_LINES)) {
-        editor.lineNumber = static_cast<uint16_t>(editor.lineNumber - PAGE_LINES);
-    } else if (editor.lineNumber > PAGE_LINES) {
+    // Within a page of the top: the same as going to line 1.
+    if (editor.lineNumber <= PAGE_LINES) {
+        documentTop();
+        return;
+    }
+    // Distance from the current line to the line above the window.
+    const unsigned aboveWindow = editor.lineNumber - editor.windowRow;
+    if (aboveWindow <= PAGE_LINES) {
         // Line 1 becomes the first window row.
         editor.windowRow = static_cast<uint8_t>(editor.lineNumber - PAGE_LINES);
         placeCursor();
-        editor.lineNumber = static_cast<uint16_t>(editor.lineNumber - PAGE_LINES);
-    } else {
-        editor.windowRow = 2;
-        editor.lineNumber = 1;
-        placeCursor();
     }
+    editor.lineNumber = static_cast<uint16_t>(editor.lineNumber - PAGE_LINES);
     refreshText();
     drawStatus();
 }

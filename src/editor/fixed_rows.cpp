@@ -77,7 +77,6 @@ void drawStatus() {
 void showError() {
     hideCursor();
     writeRun(ERROR_ROW, 0, textOf(ERROR_BANNER), ATTR_ERROR);
-    while (readKey().pasted) {
-    }
+    (void)readTypedKey();
     showCursor();
 }

@@ -29,6 +29,25 @@ void buildPath();
 // Row 24: pathText's characters (as many as its length says), then blanks.
 void drawNameLine();
 
+// Line ends of text files for the whole run. By default a line ends with
+// CR LF, an LF alone is text, and every document is written with CR LF.
+// With lfEndsLines (`quire --unix`, set once at start) an LF ends a line
+// whether or not a CR came before it, and readDocument() sets writesLf from
+// the file's first line end: LF alone unless it was CR LF. writesLf holds
+// for every write of the document (Save, Write to, recovery, snapshots); a
+// document not read from a file starts with LF under --unix.
+struct LineEnds {
+    bool lfEndsLines;
+    bool writesLf;
+};
+extern LineEnds lineEnds;
+
+// Whether the file open on `handle` would fit in the pool as the document,
+// in place of the present one; the handle is rewound. False also when it
+// cannot be read. readDocument() makes this check itself; a caller that may
+// not show the ERROR banner yet asks first.
+[[nodiscard]] bool documentWouldFit(FileHandle handle);
+
 // Replaces the document with the file open on `handle` (newDocument() first)
 // and leaves the handle open for the caller to close. True when the whole
 // file is now the document, marked unmodified; the caller then adopts its
@@ -40,13 +59,14 @@ void drawNameLine();
 // read and pathText has been emptied, so that Save refuses until the user
 // gives a name, instead of writing the part over a whole file.
 [[nodiscard]] bool readDocument(FileHandle handle);
-// Writes every line with CR LF between lines to `path` (zero-terminated
-// within its length); true marks the document unmodified. False, after the
-// ERROR banner, when anything failed: the file on disk is then as it was.
+// Writes every line with the line end of lineEnds between lines to `path`
+// (zero-terminated within its length); true marks the document unmodified.
+// False, after the ERROR banner, when anything failed: the file on disk is
+// then as it was.
 [[nodiscard]] bool saveDocument(const PathText& path);
-// Writes every line with CR LF between lines to the open `handle`, the bytes
-// Save writes; false when a write failed. Walks the document through the
-// WorkingLine.
+// Writes every line with the line end of lineEnds between lines to the open
+// `handle`, the bytes Save writes; false when a write failed. Walks the
+// document through the WorkingLine.
 [[nodiscard]] bool writeDocument(FileHandle handle);
 // Sends `count` lines from line `first`, each followed by CR LF, to the
 // printer as one job; the ERROR banner when the printer is not ready or the
@@ -74,6 +94,11 @@ enum class RecoveryOutcome {
 // host path of the file written. Walks the document through the working
 // line.
 RecoveryOutcome writeRecoveryFile(char writtenTo[HOST_PATH_SIZE]);
+// The termination hook of a program (`program` names it in the line):
+// writes the recovery file and leaves in `report` (room for
+// TERMINATION_REPORT_SIZE bytes) the line that says where the document
+// went, or that it could not be kept; empty when nothing needed keeping.
+void reportRecovery(const char* program, char* report);
 
 // The idle snapshot: a copy of the document in the state directory (never
 // beside the document), which bounds what a kill -9 or a power cut can lose.
@@ -85,6 +110,8 @@ RecoveryOutcome writeRecoveryFile(char writtenTo[HOST_PATH_SIZE]);
 // and holds changes not saved; the idle hook. Leaves the working line and
 // the located position as it found them.
 void takeSnapshot();
+// The pause after the last key that makes a snapshot.
+inline constexpr int SNAPSHOT_IDLE_MS = 2000;
 // Removes the process's snapshot (a successful save, Exit).
 void removeSnapshot();
 

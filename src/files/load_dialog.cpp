@@ -9,7 +9,6 @@
 // and every byte of 2..21 after the first zero is zero, so that what an
 // earlier owner left in a reused block never shows. Bytes 22..31 are not
 // touched.
-#include <array>
 #include <cstring>
 
 #include "console/console.h"
@@ -32,30 +31,32 @@ constexpr int BAR_WIDTH = 20;      // margin and the 19 shown characters
 constexpr unsigned LIST_ROWS = 16;
 constexpr unsigned PAGE = LIST_ROWS - 1;
 
-constexpr auto BOX_TOP = cp437<"┌─Load File──────────────────╖">();
-constexpr auto BOX_PATTERN_ROW = cp437<"│                            ║">();
-constexpr auto BOX_RULE = cp437<"├────────────────────────────╢">();
-constexpr auto BOX_LIST_ROW = cp437<"│   │                    │   ║">();
-constexpr auto BOX_BOTTOM = cp437<"╘════════════════════════════╝">();
-static_assert(BOX_TOP.size() == BOX_WIDTH && BOX_PATTERN_ROW.size() == BOX_WIDTH && BOX_RULE.size() == BOX_WIDTH &&
-              BOX_LIST_ROW.size() == BOX_WIDTH && BOX_BOTTOM.size() == BOX_WIDTH);
-static_assert(BOX_LIST_ROW[MARGIN_COLUMN - BOX_COLUMN - 1] != ' ' && BOX_LIST_ROW[MARGIN_COLUMN - BOX_COLUMN + BAR_WIDTH] != ' ',
-              "the bar fills exactly the space between the list row's inner rules");
-
 constexpr int BOX_ROWS = 4 + static_cast<int>(LIST_ROWS);
-
-constexpr std::array<uint8_t, BOX_WIDTH * BOX_ROWS> LOAD_BOX_CHARS = [] {
-    std::array<uint8_t, BOX_WIDTH * BOX_ROWS> chars{};
-    auto put = [&chars](int row, const std::array<uint8_t, BOX_WIDTH>& text) {
-        for (int c = 0; c < BOX_WIDTH; ++c) chars[static_cast<size_t>(row * BOX_WIDTH + c)] = text[static_cast<size_t>(c)];
-    };
-    put(0, BOX_TOP);
-    put(1, BOX_PATTERN_ROW);
-    put(2, BOX_RULE);
-    for (int r = 0; r < static_cast<int>(LIST_ROWS); ++r) put(3 + r, BOX_LIST_ROW);
-    put(BOX_ROWS - 1, BOX_BOTTOM);
-    return chars;
-}();
+constexpr auto LOAD_BOX_CHARS = cp437Rows<
+    "┌─Load File──────────────────╖",
+    "│                            ║",
+    "├────────────────────────────╢",
+    "│   │                    │   ║",
+    "│   │                    │   ║",
+    "│   │                    │   ║",
+    "│   │                    │   ║",
+    "│   │                    │   ║",
+    "│   │                    │   ║",
+    "│   │                    │   ║",
+    "│   │                    │   ║",
+    "│   │                    │   ║",
+    "│   │                    │   ║",
+    "│   │                    │   ║",
+    "│   │                    │   ║",
+    "│   │                    │   ║",
+    "│   │                    │   ║",
+    "│   │                    │   ║",
+    "│   │                    │   ║",
+    "╘════════════════════════════╝">();
+static_assert(LOAD_BOX_CHARS.size() == BOX_WIDTH * BOX_ROWS);
+// The bar fills exactly the space between a list row's inner rules.
+static_assert(LOAD_BOX_CHARS[3 * BOX_WIDTH + MARGIN_COLUMN - BOX_COLUMN - 1] != ' ' &&
+              LOAD_BOX_CHARS[3 * BOX_WIDTH + MARGIN_COLUMN - BOX_COLUMN + BAR_WIDTH] != ' ');
 constexpr BoxImage LOAD_DIALOG_BOX{BOX_WIDTH, BOX_ROWS, ATTR_LOAD_BOX, LOAD_BOX_CHARS.data()};
 
 constexpr uint8_t PATTERN[] = {'*', '.', '*'};
@@ -297,8 +298,7 @@ void runLoadDialog() {
     while (step != DialogStep::Close) {
         if (step == DialogStep::Relist) listDirectoryEntries();
         // Pasted text is no choice: a line break in it must not load a file.
-        KeyEvent key = readKey();
-        step = key.pasted ? DialogStep::Browse : dialogKey(key.scan);
+        step = dialogKey(readTypedKey().scan);
     }
     showCursor();
 }

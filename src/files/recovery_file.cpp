@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/termination.h"
 #include "editor/editor.h"
 #include "files/document_copies.h"
 #include "files/files.h"
@@ -119,4 +120,21 @@ RecoveryOutcome writeRecoveryFile(char writtenTo[HOST_PATH_SIZE]) {
         if (writeIn(places.directory[i], base, writtenTo)) return RecoveryOutcome::Written;
     writtenTo[0] = 0;
     return RecoveryOutcome::Failed;
+}
+
+static_assert(TERMINATION_REPORT_SIZE >= HOST_PATH_SIZE + 128, "the report names a host path");
+
+void reportRecovery(const char* program, char* report) {
+    static char name[HOST_PATH_SIZE];
+    switch (writeRecoveryFile(name)) {
+    case RecoveryOutcome::NotNeeded: report[0] = 0; break;
+    case RecoveryOutcome::Written:
+        std::snprintf(report, TERMINATION_REPORT_SIZE, "%s: the document was saved in %s\n", program, name);
+        break;
+    case RecoveryOutcome::Failed:
+        std::snprintf(report, TERMINATION_REPORT_SIZE,
+                      "%s: the document could not be saved anywhere: its changes since the last save are lost\n",
+                      program);
+        break;
+    }
 }

@@ -8,12 +8,19 @@
 // DOS tools leave adds no line, and one inside the file neither ends the line
 // nor stops the reading, so no more than the Ctrl-Z itself is lost when such a
 // file is written back. A dropped Ctrl-Z leaves the CR flag as it was.
+//
+// With Unix line ends on (`quire --unix`), every LF ends a line, and the
+// document is written with the line ends its file had, judged by the first
+// one, so that an edited Unix file differs from the original only by the
+// edit.
 #include <cstring>
 
 #include "host/dos.h"
 #include "editor/editor.h"
 #include "files/files.h"
 #include "store/line_store.h"
+
+LineEnds lineEnds;
 
 namespace {
 
@@ -50,7 +57,11 @@ struct LineBuilder {
     // blocks still free for the rest of the file.
     unsigned storedLength = 0;
     unsigned budget = 0;
+    // How the first line ended: 0 none yet, else CR LF or LF.
+    uint8_t firstEnd = 0;
 };
+
+bool endsLine(const LineBuilder& b, uint8_t c) { return c == LF && (b.crFlag || lineEnds.lfEndsLines); }
 
 bool storeCurrent(LineBuilder& b) {
     unsigned need = continuationBlocksFor(b.length) - continuationBlocksFor(b.storedLength);
@@ -97,7 +108,8 @@ bool readPiece(LineBuilder& b, const uint8_t* bytes, int count) {
             b.crFlag = true;
         } else if (c == CTRL_Z) {
             continue;
-        } else if (c == LF && b.crFlag) {
+        } else if (endsLine(b, c)) {
+            if (b.firstEnd == 0) b.firstEnd = b.crFlag ? CR : LF;
             if (!endLine<Store>(b)) return false;
         } else {
             if (b.length == MAX_LINE_LENGTH && !endLine<Store>(b)) return false;
@@ -136,7 +148,7 @@ bool writeDocument(FileHandle handle) {
         loadWorkingLine();
         size_t length = workingLine.length;
         if (n < editor.lineCount) {
-            workingLine.text[length++] = CR;
+            if (!lineEnds.writesLf) workingLine.text[length++] = CR;
             workingLine.text[length++] = LF;
         }
         if (filled + length > SAVE_BUFFER_BYTES) {
@@ -158,10 +170,14 @@ bool writeDocument(FileHandle handle) {
 // the name of the file it replaced, that part would cut a whole file short
 // on disk; so no path is kept (row 24 goes blank) and Save refuses until the
 // user writes the document to a name of their own choosing.
-bool readDocument(FileHandle handle) {
+bool documentWouldFit(FileHandle handle) {
     LineBuilder counting;
     counting.capacity = blocksAvailable() + documentBlocks();
-    if (readPieces<false>(handle, counting) != ReadResult::Complete || !rewindFile(handle)) {
+    return readPieces<false>(handle, counting) == ReadResult::Complete && rewindFile(handle);
+}
+
+bool readDocument(FileHandle handle) {
+    if (!documentWouldFit(handle)) {
         showError();
         return false;
     }
@@ -175,6 +191,7 @@ bool readDocument(FileHandle handle) {
         showError();
         return false;
     }
+    if (lineEnds.lfEndsLines) lineEnds.writesLf = storing.firstEnd != CR;
     markDocumentUnmodified();
     return true;
 }

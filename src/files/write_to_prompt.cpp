@@ -1,5 +1,4 @@
 // The Write-to prompt and the one-line input field it holds.
-#include <array>
 #include <cstring>
 
 #include "console/console.h"
@@ -16,34 +15,18 @@ constexpr int BOX_WIDTH = 33;
 constexpr int FIELD_ROW = 6;
 constexpr int FIELD_COLUMN = 7;
 
-constexpr auto BOX_TOP = cp437<"┌────────── Write to ───────────╖">();
-constexpr auto BOX_FIELD_ROW = cp437<"│                               ║">();
-constexpr auto BOX_BOTTOM = cp437<"╘═══════════════════════════════╝">();
-static_assert(BOX_TOP.size() == BOX_WIDTH && BOX_FIELD_ROW.size() == BOX_WIDTH && BOX_BOTTOM.size() == BOX_WIDTH);
+constexpr auto WRITE_TO_CHARS = cp437Rows<
+    "┌────────── Write to ───────────╖",
+    "│                               ║",
+    "╘═══════════════════════════════╝">();
+static_assert(WRITE_TO_CHARS.size() == 3 * BOX_WIDTH);
 // A full field and the blank after it stay inside the frame.
 static_assert(FIELD_COLUMN + static_cast<int>(FIELD_MAX) < BOX_COLUMN + BOX_WIDTH - 1);
-
-constexpr std::array<uint8_t, 3 * BOX_WIDTH> WRITE_TO_CHARS = [] {
-    std::array<uint8_t, 3 * BOX_WIDTH> chars{};
-    size_t at = 0;
-    for (const auto* row : {&BOX_TOP, &BOX_FIELD_ROW, &BOX_BOTTOM})
-        for (uint8_t c : *row) chars[at++] = c;
-    return chars;
-}();
 constexpr BoxImage WRITE_TO_BOX{BOX_WIDTH, 3, ATTR_WRITE_TO_BOX, WRITE_TO_CHARS.data()};
 
-constexpr uint8_t KEY_EXTENDED = 0x00;
-constexpr uint8_t KEY_GREY_EXTENDED = 0xE0;
 constexpr uint8_t KEY_BACKSPACE = 0x08;
 constexpr uint8_t KEY_ENTER = 0x0D;
 constexpr uint8_t KEY_ESC = 0x1B;
-
-// The grey cursor block delivers character code 0xE0 with its key's scan
-// code, as an enhanced PC keyboard does; a typed 0xE0 (alpha) comes with
-// none. Only the latter is a character.
-bool isExtendedKey(KeyEvent key) {
-    return key.ch == KEY_EXTENDED || (key.ch == KEY_GREY_EXTENDED && key.scan != 0);
-}
 
 void showField(const FieldText& text, int fieldRow, int fieldColumn) {
     static constexpr uint8_t BLANK[] = {' '};
@@ -60,7 +43,7 @@ bool editField(FieldText& text, int fieldRow, int fieldColumn) {
         showField(text, fieldRow, fieldColumn);
         text.text[text.length] = 0;
         KeyEvent key = readKey();
-        if (isExtendedKey(key)) continue;
+        if (isCursorOrFunctionKey(key)) continue;
         // Pasted text only ever types: a line break or tab in it neither
         // ends the field nor becomes part of the name.
         if (key.pasted) {

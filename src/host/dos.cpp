@@ -219,20 +219,52 @@ bool getCurrentDirectory(char out[65]) {
     return true;
 }
 
-void changeDirectory(const char* name) {
-    Place place;
-    if (!resolveName(name, place)) return;
-    // Only a directory that can be listed is entered: a dialog that lists
-    // nothing, not even "..", would leave no way back out.
+namespace {
+
+// A directory is entered only where it can be listed (a dialog that lists
+// nothing, not even "..", would leave no way back out) and named.
+bool mayEnter(const Place& place) {
     std::string path = hostPath(place);
     int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0) return false;
     close(fd);
-    if (faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) != 0) return;
-    // Nor is a directory that could not be named.
+    if (faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) != 0) return false;
     std::string text;
-    if (!directoryText(place, text)) return;
-    drives().drives[place.drive].current = place.components;
+    return directoryText(place, text);
+}
+
+}  // namespace
+
+void changeDirectory(const char* name) {
+    Place place;
+    if (resolveName(name, place) && mayEnter(place)) drives().drives[place.drive].current = place.components;
+}
+
+bool enterHostDirectory(const char* hostDir) {
+    char real[PATH_MAX];
+    if (!realpath(hostDir, real)) return false;
+    Place place{DRIVE_C, splitHostPath(real)};
+    if (!mayEnter(place)) return false;
+    drives().drives[DRIVE_C].current = place.components;
+    drives().currentDrive = DRIVE_C;
+    return true;
+}
+
+bool shownNameFor(const char* hostName, uint8_t name[13]) {
+    const Drive& drive = drives().drives[drives().currentDrive];
+    std::string dirPath = hostPath(Place{drives().currentDrive, drive.current});
+    std::vector<ListedEntry> entries;
+    listDirectory(dirPath, entries, false);
+    std::string shown;
+    auto e = std::find_if(entries.begin(), entries.end(), [&](const ListedEntry& x) { return x.host == hostName; });
+    if (e != entries.end())
+        shown = e->shown;
+    else if (!shownForm(hostName, shown) || shown.size() > SHOWN_NAME_MAX)
+        return false;
+    if (hostNameFor(dirPath, shown, nullptr) != hostName) return false;
+    std::memset(name, 0, SHOWN_NAME_MAX + 1);
+    std::memcpy(name, shown.data(), shown.size());
+    return true;
 }
 
 bool findFirst(const char* pattern, uint8_t attributes) {

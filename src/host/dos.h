@@ -108,6 +108,19 @@ uint8_t printerStatus();
 // Sends what was written to the printer handle as one print job.
 bool flushPrinter();
 
+// For the command line, as the Load dialog would have got there: makes the
+// host directory `hostDir` (absolute, or relative to the working directory)
+// the current directory of C: and C: the current drive. False, changing
+// nothing, when it is no directory that can be entered and listed, or its
+// path cannot be said in 64 bytes even with aliases.
+bool enterHostDirectory(const char* hostDir);
+// The name field (zero-padded) that the entry `hostName` of the current
+// directory goes by: its shown name, an alias where its own name cannot be
+// shown; for a name that is not there yet, its own name. False when there is
+// no such name, or when the name would lead to another entry (an alias of
+// that name exists): using it could never reach this one.
+bool shownNameFor(const char* hostName, uint8_t name[13]);
+
 // `text` ends in '$', which is not shown.
 void printMessage(const char* text);
 [[noreturn]] void terminate();

@@ -37,7 +37,10 @@ void changeDrive() {
     paintBox(DRIVE_BOX, DRIVE_ROW, DRIVE_COLUMN);
     setCursor(WAIT_ROW, WAIT_COLUMN);
     for (;;) {
-        uint8_t code = readKey().ch;
+        // A paste is no choice of drive; the cursor keys are ignored.
+        KeyEvent key = readTypedKey();
+        if (isCursorOrFunctionKey(key)) continue;
+        uint8_t code = key.ch;
         if (code == CODE_ESC) return;
         // Folds small letters onto capitals. Every other code above 'Z'
         // moves down with them: [ \ ] ^ _ ` land below 'A' and are ignored,

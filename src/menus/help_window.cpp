@@ -34,5 +34,7 @@ constexpr int HELP_COLUMN = 10;
 
 void showHelp() {
     paintBox(HELP_BOX, HELP_ROW, HELP_COLUMN);
-    (void)readKey();
+    // Pasted text does not close it: none of the paste should be lost or
+    // typed behind it.
+    (void)readTypedKey();
 }

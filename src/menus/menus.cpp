@@ -39,12 +39,7 @@ void paintMenuBox(const BoxMenu& menu) {
 
 // The scan code of the next key pressed. Pasted text means nothing here: a
 // line break in it must not choose New or Exit under the bar.
-uint8_t readMenuKey() {
-    for (;;) {
-        KeyEvent key = readKey();
-        if (!key.pasted) return key.scan;
-    }
-}
+uint8_t readMenuKey() { return readTypedKey().scan; }
 
 void runCurrentMenu() {
     switch (menuState.currentMenu) {

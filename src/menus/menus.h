@@ -54,13 +54,15 @@ void runBlockMenu();
 // true when menuKey was one of them.
 [[nodiscard]] bool moveSelection(unsigned itemCount);
 
-// Paints the help window over rows 4-18 and waits for one key, which is
-// consumed. Leaves the cursor's position and shape as they were.
+// Paints the help window over rows 4-18 and waits for one typed key, which
+// is consumed; pasted keys are passed over. Leaves the cursor's position and
+// shape as they were.
 void showHelp();
 
 // Paints the drive window with the current drive's letter, waits with the
 // cursor in its second bracket, and reads keys until Esc (no change) or a
 // code that selects a drive: a letter, either case, makes its drive current
-// when it exists. Codes below 'A' are ignored; codes that name no drive end
-// the window with the drive unchanged. Leaves the cursor's shape alone.
+// when it exists. Codes below 'A', cursor and function keys and pasted keys
+// are ignored; codes that name no drive end the window with the drive
+// unchanged. Leaves the cursor's shape alone.
 void changeDrive();

@@ -1,7 +1,8 @@
 #!/bin/bash
 # The built editor under valgrind's memcheck in a real terminal, from
-# start-up through editing, block commands, a paste, a save and the Load
-# dialog to its end: no error, and nothing definitely lost.
+# start-up through editing, block commands, a paste, a save, the Load
+# dialog, the help window and Write to, to File -> Exit: no error, and
+# nothing definitely lost.
 source "$(dirname "$0")/lib.sh"
 e2e_need valgrind
 
@@ -40,11 +41,24 @@ wait_gone "Load File" 30 || fail "Esc did not close the Load dialog"
 send_keys -l end
 wait_for "end" 30 || fail "typing after the dialog did not arrive"
 
-# The end: a termination signal, which writes the recovery file first.
-pid=$(pgrep -f "memcheck.*--log-file=$log" | head -1)
-require "the editor's process is found" test -n "$pid"
-kill -TERM "$pid"
-require "the editor ends" wait_for quire-exit- 60
+# The help window, the menus' Write to, and the end: File -> Exit.
+send_keys F1
+wait_for "Define Key" 30 || fail "F1 did not show the help window"
+send_keys Escape
+wait_gone "Define Key" 30 || fail "a key did not close the help window"
+send_keys F10
+wait_for "Load     F3" 30 || fail "F10 did not open the File menu"
+send_keys Down Down Enter
+wait_for "Write to ───" 30 || fail "Write to did not ask for a name"
+send_keys -l OTHER.TXT
+send_keys Enter
+wait_until "ls '$E2E_DIR'" OTHER.TXT 30 || fail "Write to did not save"
+send_keys Escape
+wait_gone "Load     F3" 30 || fail "Esc did not close the menus"
+send_keys F10
+wait_for "Load     F3" 30 || fail "F10 did not open the File menu again"
+send_keys Up Enter
+require "File -> Exit ends the editor" wait_for "quire-exit-0" 60
 wait_until "cat '$log'" "ERROR SUMMARY" 30 || fail "valgrind wrote no summary"
 
 check "memcheck finds no error" grep -q "ERROR SUMMARY: 0 errors" "$log"

@@ -1,14 +1,9 @@
 // The Load dialog, driven through F3 in the main loop against real
 // directories: the box, the order of the entries, paging, entering
 // directories, loading, and the pool blocks it borrows.
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/fanotify.h>
-
-#include <thread>
-
 #include "console/cp437.h"
 #include "tests/files/file_fixture.h"
+#include "tests/support/file_gate.h"
 
 namespace {
 
@@ -152,6 +147,23 @@ TEST_F(LoadDialogTest, BoxEntriesAndBar) {
     EXPECT_EQ(rowText(2, 48, 5), std::string(5, ' ')) << "the main loop repainted the window";
 }
 
+// Entry blocks come from the free list with whatever their last line left
+// in them; only the entry's own text may show.
+TEST_F(LoadDialogTest, BlocksReusedFromOldLinesShowNothingButTheEntry) {
+    setDocument(std::vector<std::string>(20, std::string(200, '#')));
+    newDocument();
+    writeHostFile("A", "");
+    writeHostFile("NAME.TXT", "");
+    fs::create_directory(directory / "D");
+    pressF3();
+    const std::string shown[] = {"A", "NAME.TXT", "\x10.", "\x10..", "\x10" "D"};
+    for (int r = 1; r <= 5; ++r) {
+        EXPECT_EQ(listRow(r), shown[r - 1]) << r;
+        for (int c = MARGIN_COLUMN + 1 + static_cast<int>(shown[r - 1].size()); c < MARGIN_COLUMN + BAR_WIDTH; ++c)
+            EXPECT_EQ(screen.cells[FIRST_LIST_ROW + r - 1][c].ch, 0) << "row " << r << " column " << c;
+    }
+}
+
 TEST_F(LoadDialogTest, HiddenEntriesAreListedFilesBeforeDirectories) {
     writeHostFile("zeta", "");
     writeHostFile(".hidden", "");
@@ -243,6 +255,7 @@ TEST_F(LoadDialogTest, EnteringDirectoriesAndLeavingWithEsc) {
     runScript();
     EXPECT_EQ(currentDirectory(), dosDirectory(directory));
     EXPECT_EQ(listRow(3), "\x10sub");
+    EXPECT_EQ(listRow(4), "") << "nothing is left of the longer list before";
     EXPECT_EQ(barRow(), 1);
 
     // Into sub and out with Esc.
@@ -313,57 +326,16 @@ TEST_F(LoadDialogTest, LongHostNameLoadsUnderItsAliasAndSavesBack) {
     EXPECT_EQ(directoryEntries(), std::vector<std::string>{"a file with a long name.text"});
 }
 
-// Watches opens of one file and refuses them; even root is refused.
-class OpenRefusal {
-public:
-    std::string refuse(const std::string& path) {
-        fan = fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC | FAN_NONBLOCK, O_RDONLY | O_LARGEFILE);
-        if (fan < 0) return std::string("fanotify_init: ") + std::strerror(errno);
-        if (fanotify_mark(fan, FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD, path.c_str()) != 0)
-            return std::string("fanotify_mark: ") + std::strerror(errno);
-        if (pipe2(stop, O_CLOEXEC) != 0) return std::string("pipe2: ") + std::strerror(errno);
-        listener = std::thread([this] { answerAll(); });
-        return "";
-    }
-    ~OpenRefusal() {
-        if (listener.joinable()) {
-            char c = 0;
-            (void)!write(stop[1], &c, 1);
-            listener.join();
-        }
-        for (int fd : {fan, stop[0], stop[1]})
-            if (fd >= 0) close(fd);
-    }
-
-private:
-    void answerAll() const {
-        pollfd fds[2] = {{fan, POLLIN, 0}, {stop[0], POLLIN, 0}};
-        alignas(fanotify_event_metadata) char buffer[4096];
-        while (poll(fds, 2, -1) >= 0 || errno == EINTR) {
-            if (fds[1].revents != 0) return;
-            ssize_t n = read(fan, buffer, sizeof buffer);
-            auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer);
-            for (; n > 0 && FAN_EVENT_OK(event, n); event = FAN_EVENT_NEXT(event, n)) {
-                if (event->fd < 0) continue;
-                fanotify_response response{event->fd, FAN_DENY};
-                (void)!write(fan, &response, sizeof response);
-                close(event->fd);
-            }
-        }
-    }
-    int fan = -1;
-    int stop[2] = {-1, -1};
-    std::thread listener;
-};
-
 TEST_F(LoadDialogTest, FileThatCannotBeOpenedChangesNothing) {
     writeHostFile("SHUT.TXT", "never read");
     setDocument({"mine"});
     const std::string oldPath = pathString();
     const unsigned before = blocksAvailable();
-    OpenRefusal gate;
-    if (std::string why = gate.refuse(hostPath("SHUT.TXT")); !why.empty())
+    // Every open refused, even root's.
+    FileGate gate;
+    if (std::string why = gate.open(hostPath("SHUT.TXT"), FAN_OPEN_PERM); !why.empty())
         GTEST_SKIP() << "opens cannot be refused here (" << why << ")";
+    gate.allow(0, FileGate::Then::Refuse);
 
     // Called directly, so that no repaint hides what the dialog left.
     scriptKeys({ENTER_KEY, ESC_KEY});

@@ -5,7 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -36,6 +38,16 @@ protected:
     }
 
     std::filesystem::path stateDirectoryPath() const { return stateHome / "quire"; }
+
+    // The current file is `name` in host directory `hostDir`: fileName and
+    // pathText naming it.
+    static void currentFileIs(const std::filesystem::path& hostDir, const char* name) {
+        std::string dosPath = "C:" + hostDir.string() + "/" + name;
+        std::replace(dosPath.begin(), dosPath.end(), '/', '\\');
+        pathText = pathOf(dosPath);
+        std::memset(fileName.name, 0, sizeof fileName.name);
+        std::memcpy(fileName.name, name, std::strlen(name));
+    }
 
     static mode_t modeOf(const std::filesystem::path& p) {
         struct stat st {};

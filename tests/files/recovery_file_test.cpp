@@ -25,14 +25,6 @@ protected:
         }
         dispatchScript();
     }
-    // pathText naming `name` in host directory `hostDir`.
-    static void currentFileIs(const fs::path& hostDir, const char* name) {
-        std::string dosPath = "C:" + hostDir.string() + "/" + name;
-        std::replace(dosPath.begin(), dosPath.end(), '/', '\\');
-        pathText = pathOf(dosPath);
-        std::memset(fileName.name, 0, sizeof fileName.name);
-        std::memcpy(fileName.name, name, std::strlen(name));
-    }
     static RecoveryOutcome recover(std::string& writtenTo) {
         char used[HOST_PATH_SIZE] = {};
         RecoveryOutcome outcome = writeRecoveryFile(used);

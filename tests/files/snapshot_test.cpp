@@ -40,13 +40,6 @@ protected:
         std::ifstream in(p, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
-    static void currentFileIs(const fs::path& hostDir, const char* name) {
-        std::string dosPath = "C:" + hostDir.string() + "/" + name;
-        std::replace(dosPath.begin(), dosPath.end(), '/', '\\');
-        pathText = pathOf(dosPath);
-        std::memset(fileName.name, 0, sizeof fileName.name);
-        std::memcpy(fileName.name, name, std::strlen(name));
-    }
 };
 
 TEST_F(SnapshotTest, APauseAfterAChangeKeepsTheDocumentInTheStateDirectoryOnly) {

@@ -1,18 +1,15 @@
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/fanotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <random>
-#include <thread>
 
 #include "tests/files/file_fixture.h"
+#include "tests/support/file_gate.h"
 
 namespace {
 
@@ -202,83 +199,6 @@ TEST_F(TextFileTest, ReadErrorBeforeAnythingChangedIsReported) {
     expectStoreIntact();
 }
 
-// Stands between the editor and one host file as a failing disk or a busy
-// writer would: every read of the file waits for this gate, which lets a
-// number of reads through and then refuses each further one (EPERM), or
-// first makes the file longer and lets the rest through. Built on
-// fanotify's permission events, which need CAP_SYS_ADMIN.
-class ReadGate {
-public:
-    enum class Then { Refuse, Grow };
-
-    // An empty string when the gate stands, else why the host cannot gate.
-    std::string open(const std::string& path) {
-        target = path;
-        fan = fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC | FAN_NONBLOCK, O_RDONLY | O_LARGEFILE);
-        if (fan < 0) return std::string("fanotify_init: ") + std::strerror(errno);
-        if (fanotify_mark(fan, FAN_MARK_ADD, FAN_ACCESS_PERM, AT_FDCWD, path.c_str()) != 0)
-            return std::string("fanotify_mark: ") + std::strerror(errno);
-        if (pipe2(stop, O_CLOEXEC) != 0) return std::string("pipe2: ") + std::strerror(errno);
-        listener = std::thread([this] { listen(); });
-        return "";
-    }
-    // From now on `reads` more reads pass; then `then` happens.
-    void allow(unsigned reads, Then afterwards, std::string growth = "") {
-        then = afterwards;
-        extra = std::move(growth);
-        seen = 0;
-        allowed = reads;
-    }
-    unsigned readsSeen() const { return seen; }
-    // Every read passes again, unwatched.
-    void close() {
-        if (listener.joinable()) {
-            char c = 0;
-            (void)!write(stop[1], &c, 1);
-            listener.join();
-        }
-        for (int* fd : {&fan, &stop[0], &stop[1]})
-            if (*fd >= 0) ::close(*fd), *fd = -1;
-    }
-    ~ReadGate() { close(); }
-
-private:
-    uint32_t answer() {
-        if (++seen <= allowed) return FAN_ALLOW;
-        if (then == Then::Refuse) return FAN_DENY;
-        if (!extra.empty()) {
-            std::ofstream out(target, std::ios::binary | std::ios::app);
-            out << extra;
-            extra.clear();
-        }
-        return FAN_ALLOW;
-    }
-    void listen() {
-        pollfd fds[2] = {{fan, POLLIN, 0}, {stop[0], POLLIN, 0}};
-        alignas(fanotify_event_metadata) char buffer[4096];
-        while (poll(fds, 2, -1) >= 0 || errno == EINTR) {
-            if (fds[1].revents != 0) return;
-            ssize_t n = read(fan, buffer, sizeof buffer);
-            auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer);
-            for (; n > 0 && FAN_EVENT_OK(event, n); event = FAN_EVENT_NEXT(event, n)) {
-                if (event->fd < 0) continue;
-                fanotify_response response{event->fd, answer()};
-                (void)!write(fan, &response, sizeof response);
-                ::close(event->fd);
-            }
-        }
-    }
-
-    std::string target;
-    int fan = -1;
-    int stop[2] = {-1, -1};
-    std::thread listener;
-    std::atomic<unsigned> seen{0};
-    std::atomic<unsigned> allowed{UINT_MAX};
-    std::atomic<Then> then{Then::Refuse};
-    std::string extra;
-};
-
 // The reader goes through a file twice: once to see that it fits, then to
 // store it. When the second pass fails part way, only the lines before the
 // failure are in the document; saving that under the file's name would cut
@@ -292,12 +212,12 @@ TEST_F(TextFileTest, FailurePartWayKeepsThePartReadAndNoPathToSaveItOver) {
 
     struct Case {
         const char* what;
-        ReadGate::Then then;
+        FileGate::Then then;
         std::string growth;
         unsigned poolLimit;  // 1,001 lines fit; 3,001 do not
     } cases[] = {
-        {"a read error after the first piece", ReadGate::Then::Refuse, "", 0},
-        {"the file grows past the pool between the passes", ReadGate::Then::Grow, growth, 1200},
+        {"a read error after the first piece", FileGate::Then::Refuse, "", 0},
+        {"the file grows past the pool between the passes", FileGate::Then::Grow, growth, 1200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -307,8 +227,8 @@ TEST_F(TextFileTest, FailurePartWayKeepsThePartReadAndNoPathToSaveItOver) {
         setDocument({"the text before"});
         setPoolLimitForTests(c.poolLimit);
 
-        ReadGate gate;
-        if (std::string why = gate.open(hostPath("BOOK.TXT")); !why.empty())
+        FileGate gate;
+        if (std::string why = gate.open(hostPath("BOOK.TXT"), FAN_ACCESS_PERM); !why.empty())
             GTEST_SKIP() << "reads cannot be made to fail here (" << why << ")";
         // How many reads one pass over the file takes.
         FileHandle handle = openFile("BOOK.TXT");
@@ -334,7 +254,7 @@ TEST_F(TextFileTest, FailurePartWayKeepsThePartReadAndNoPathToSaveItOver) {
         const Lines whole = splitAtCrLf(original + c.growth);
         ASSERT_GT(lines.size(), 1u);
         ASSERT_LT(lines.size(), whole.size());
-        if (c.then == ReadGate::Then::Grow) {
+        if (c.then == FileGate::Then::Grow) {
             EXPECT_GT(lines.size(), 1001u) << "the growth was read";
         }
         for (size_t i = 0; i < lines.size(); ++i) {

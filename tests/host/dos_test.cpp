@@ -149,6 +149,10 @@ TEST_F(DosTest, StartsOnDriveCInTheWorkingDirectory) {
 // Mapped for a test, C: names nothing outside its directory: not by an
 // absolute name, nor by ".." from its root.
 TEST_F(DosTest, DriveCMappedForATestStaysInsideItsDirectory) {
+    // The working directory as C: shows it, aliases and all: the directory
+    // the tests run in may have a name too long to be shown as it is.
+    selectDrive(DRIVE_C);
+    const std::string unmapped = currentDirectory();
     fs::create_directories(root / "c" / "inner");
     writeHostFile(root / "c" / "inner" / "in.txt", "inside");
     mapDriveForTests('C', (root / "c").c_str());
@@ -162,11 +166,8 @@ TEST_F(DosTest, DriveCMappedForATestStaysInsideItsDirectory) {
     EXPECT_FALSE(fs::exists(root / "escaped.txt"));
 
     mapDriveForTests('C', nullptr);
-    char cwd[PATH_MAX];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    std::string expected = cwd + 1;
-    std::replace(expected.begin(), expected.end(), '/', '\\');
-    EXPECT_EQ(currentDirectory(), expected) << "unmapped, C: is the whole file system again";
+    EXPECT_FALSE(unmapped.empty());
+    EXPECT_EQ(currentDirectory(), unmapped) << "unmapped, C: is the whole file system again";
 }
 
 TEST_F(DosTest, StartedInADirectoryWithAnAliasTheNameLineAgreesWithTheListing) {

@@ -57,6 +57,15 @@ TEST_F(MenuTest, AnyKeyClosesTheHelpAndIsConsumed) {
         EXPECT_EQ(documentLines(), (Lines{"one", "two"}));
         EXPECT_EQ(editor.lineNumber, 1);
     }
+
+    // Pasted text is no answer: the help stays, and none of it is typed.
+    startFreshEditor();
+    setDocument({"one"});
+    scriptKeys({extended(SCAN_F1)});
+    scriptPaste("x\n");
+    runScript();
+    EXPECT_EQ(rowText(4, 37, 6), " Help ") << "the help is still up";
+    EXPECT_EQ(documentLines(), Lines{"one"});
 }
 
 // changeDrive() on its own: whether a key ends the window (the call
@@ -119,7 +128,12 @@ TEST_F(DriveWindowTest, LettersOfEitherCaseChooseAndOtherCodesAreIgnoredOrNameNo
         {"Tab", typed('\t', SCAN_TAB), false, DRIVE_C},
         {"F1", extended(SCAN_F1), false, DRIVE_C},
         {"the pad's Up, Num Lock off", extended(SCAN_UP), false, DRIVE_C},
-        {"the grey Up", {{SCAN_UP, 0xE0}, 0}, true, DRIVE_C},  // 0xE0 lowers to 0xC0: no drive
+        // The arrows of the cursor block carry 0xE0 and their scan code; as
+        // a cursor key they choose nothing, like the pad's.
+        {"the grey Up", {{SCAN_UP, 0xE0}, 0}, false, DRIVE_C},
+        {"the grey Del", {{SCAN_DEL, 0xE0}, 0}, false, DRIVE_C},
+        {"a typed 0xE0 lowers to 0xC0: no drive", typed(0xE0), true, DRIVE_C},
+        {"a pasted d chooses nothing", pasted('d'), false, DRIVE_C},
         {"@", typed('@', 0x03), false, DRIVE_C},
     };
     // [ \ ] ^ _ ` fall below 'A' once lowered; { | } ~ and everything from

@@ -103,6 +103,34 @@ TEST_F(MenuTest, UpAndDownMoveTheBarAndWrapAtBothEnds) {
     }
 }
 
+// Up and Down paint the box and its bar again and nothing else: neither the
+// title highlight nor the window. A switch of menu repaints rows 0-22.
+TEST_F(MenuTest, UpAndDownRepaintOnlyTheBox) {
+    for (int menu : {MENU_FILE, MENU_UTILITY, MENU_BLOCK}) {
+        const MenuGeometry& m = MENUS[menu];
+        SCOPED_TRACE(m.name);
+        startFreshEditor();
+        scriptKeys({F10_KEY});
+        for (int i = MENU_FILE; i < menu; ++i) scriptKeys({RIGHT_KEY});
+        scriptAction([&m] {
+            setAttributes(0, m.titleColumn, m.titleWidth, ATTR_TEXT);
+            writeRun(12, 70, textOf(cp437<"mark">()), 0x4F);
+            writeRun(m.boxRows, m.boxColumn + 2, textOf(cp437<"x">()), 0x4F);  // inside the box's last item
+        });
+        scriptKeys({DOWN_KEY, DOWN_KEY, UP_KEY});
+        scriptAction([&m] {
+            EXPECT_EQ(barRows(m), std::vector<int>{3});
+            EXPECT_TRUE(highlightedTitleColumns().empty()) << "the title highlight is not painted again";
+            EXPECT_EQ(rowText(12, 70, 4), "mark") << "the window is not repainted";
+            EXPECT_NE(rowText(m.boxRows, m.boxColumn + 2, 1), "x") << "the box is";
+        });
+        scriptKeys({RIGHT_KEY});
+        runScript();
+        EXPECT_EQ(rowText(12, 70, 4), "    ");
+        EXPECT_FALSE(highlightedTitleColumns().empty());
+    }
+}
+
 TEST_F(MenuTest, LeftAndRightWrapBetweenFileAndBlockAndPutTheBarOnTheFirstItem) {
     struct SwitchCase {
         const char* what;

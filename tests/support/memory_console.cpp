@@ -4,6 +4,7 @@
 
 #include "host/dos.h"
 #include "editor/editor.h"
+#include "files/files.h"
 #include "main_loop/main_loop.h"
 #include "store/line_store.h"
 #include "tests/support/key_script.h"
@@ -63,6 +64,7 @@ void startFreshEditor() {
     setPoolLimitForTests(0);
     resetLineStore();
     resetDosForTests();
+    lineEnds = LineEnds{};
     startEditor();
 }
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "console/console.h"
+#include "console/termination.h"
 #include "console/terminal/renderer.h"
 #include "console/terminal/terminal_program.h"
 #include "console/terminal/terminal_session.h"
@@ -97,16 +98,6 @@ void installHandlers() {
     for (int sig : CRASH_SIGNALS) sigaction(sig, &crash, nullptr);
 }
 
-[[noreturn]] void dieBySignal(int sig) {
-    signal(sig, SIG_DFL);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, sig);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    raise(sig);
-    _exit(128 + sig);
-}
-
 // The hook runs while the terminal is still ours; its report is printed
 // once the terminal is given back, where the user can read it. Further
 // terminations are held back from here on, so that none cuts the document
@@ -114,23 +105,13 @@ void installHandlers() {
 [[noreturn]] void endByTermination(int sig) {
     sigset_t held = terminatingSet();
     sigprocmask(SIG_BLOCK, &held, nullptr);
-    static char report[TERMINATION_REPORT_SIZE];
-    report[0] = 0;
-    if (terminationHook) terminationHook(report);
-    restoreSession();
-    report[TERMINATION_REPORT_SIZE - 1] = 0;
-    if (report[0] != 0) std::fputs(report, stderr);
+    runTerminationHook(terminationHook, restoreSession);
     dieBySignal(sig);
 }
 
 void suspend() {
     restoreSession();
-    signal(SIGTSTP, SIG_DFL);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    raise(SIGTSTP);
+    raiseWithDefaultAction(SIGTSTP);
     // Continued.
     struct sigaction sa {};
     sa.sa_handler = onWakingSignal;

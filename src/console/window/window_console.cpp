@@ -8,6 +8,8 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
+#include "console/termination.h"
+#include "console/utf8.h"
 #include "console/window/window_display.h"
 #include "console/window/window_font.h"
 #include "console/window/window_input.h"
@@ -18,7 +20,7 @@ namespace {
 ConsoleFont font;
 WindowInput input;
 ShiftState lastShift = 0;
-WindowTerminationHook terminationHook = nullptr;
+TerminationHook terminationHook = nullptr;
 bool farewellOpenLine = false;
 bool endingOnPurpose = false;  // Exit, or a termination that has kept the document
 volatile sig_atomic_t endingSignal = 0;
@@ -52,26 +54,13 @@ void installHandlers() {
     signal(SIGPIPE, SIG_IGN);
 }
 
-[[noreturn]] void dieBySignal(int sig) {
-    signal(sig, SIG_DFL);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, sig);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    raise(sig);
-    _exit(128 + sig);
-}
-
 // The document is kept before the window goes, however it was closed.
 [[noreturn]] void endByTermination(int sig) {
     endingOnPurpose = true;
-    static char report[WINDOW_REPORT_SIZE];
-    report[0] = 0;
-    if (terminationHook) terminationHook(report);
-    closeDisplay();
-    SDL_Quit();
-    report[WINDOW_REPORT_SIZE - 1] = 0;
-    if (report[0] != 0) std::fputs(report, stderr);
+    runTerminationHook(terminationHook, [] {
+        closeDisplay();
+        SDL_Quit();
+    });
     dieBySignal(sig);
 }
 
@@ -82,11 +71,7 @@ void installHandlers() {
 void keepDocumentAtExit() {
     if (endingOnPurpose || !terminationHook) return;
     endingOnPurpose = true;
-    static char report[WINDOW_REPORT_SIZE];
-    report[0] = 0;
-    terminationHook(report);
-    report[WINDOW_REPORT_SIZE - 1] = 0;
-    if (report[0] != 0) std::fputs(report, stderr);
+    runTerminationHook(terminationHook, nullptr);
 }
 
 bool anythingBlinks() {
@@ -115,26 +100,14 @@ void waitForEvents() {
 
 void writeUtf8(std::FILE* out, const uint8_t* text, size_t length) {
     for (size_t i = 0; i < length; ++i) {
-        char32_t cp = text[i] < 0x80 ? text[i] : CP437_TO_UNICODE[text[i]];
-        char bytes[4];
-        size_t n = 0;
-        if (cp < 0x80) {
-            bytes[n++] = static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            bytes[n++] = static_cast<char>(0xC0 | cp >> 6);
-            bytes[n++] = static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            bytes[n++] = static_cast<char>(0xE0 | cp >> 12);
-            bytes[n++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            bytes[n++] = static_cast<char>(0x80 | (cp & 0x3F));
-        }
-        std::fwrite(bytes, 1, n, out);
+        Utf8Bytes u = encodeUtf8(text[i] < 0x80 ? char32_t{text[i]} : CP437_TO_UNICODE[text[i]]);
+        std::fwrite(u.bytes, 1, u.length, out);
     }
 }
 
 }  // namespace
 
-bool openWindow(WindowTerminationHook onTermination) {
+bool openWindow(TerminationHook onTermination) {
     terminationHook = onTermination;
     char error[300];
     if (!loadConsoleFont(DEFAULT_FONT_PATH, font, error, sizeof error)) {
@@ -149,8 +122,6 @@ bool openWindow(WindowTerminationHook onTermination) {
         return false;
     }
     SDL_StartTextInput();
-    // The display a program finds at start: blanks, and the cursor shown.
-    resetScreen();
     std::atexit(keepDocumentAtExit);
     return true;
 }

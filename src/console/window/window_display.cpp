@@ -151,8 +151,6 @@ void toggleFullScreen() {
     SDL_SetWindowFullscreen(display.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
-int displayScale() { return display.window ? display.scale : 0; }
-
 bool readDisplayPixels(uint32_t* pixels, int& width, int& height, size_t capacity) {
     SDL_Surface* target = display.window ? SDL_GetWindowSurface(display.window) : nullptr;
     if (!target) return false;

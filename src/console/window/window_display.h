@@ -22,8 +22,6 @@ void closeDisplay();
 bool presentScreen(const Screen& from, BlinkPhase phase, bool force);
 void toggleFullScreen();
 
-// The window's scale factor: its pixels per frame pixel.
-int displayScale();
 // Reads back what was last presented, the whole drawable area of the window
 // (`width` × `height` pixels, 0xAARRGGBB, row by row); for tests.
 [[nodiscard]] bool readDisplayPixels(uint32_t* pixels, int& width, int& height, size_t capacity);

@@ -56,14 +56,6 @@ BlinkPhase blinkPhaseAt(uint32_t milliseconds) {
     return {(milliseconds / CURSOR_BLINK_MS) % 2 == 0, (milliseconds / TEXT_BLINK_MS) % 2 == 0};
 }
 
-bool frameIsStale(const Frame& frame, const Screen& from, BlinkPhase phase) {
-    if (!frame.drawn) return true;
-    for (int r = 0; r < SCREEN_ROWS; ++r)
-        for (int c = 0; c < SCREEN_COLS; ++c)
-            if (!(lookOf(from, r, c, phase) == lookOf(frame.shown, r, c, frame.phase))) return true;
-    return false;
-}
-
 bool drawScreenFrame(Frame& frame, const Screen& from, BlinkPhase phase, const ConsoleFont& font) {
     bool changed = false;
     for (int r = 0; r < SCREEN_ROWS; ++r)

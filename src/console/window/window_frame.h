@@ -42,6 +42,3 @@ struct Frame {
 // Brings `frame` up to date with `from` at `phase`, redrawing only the cells
 // whose picture changed. True when any pixel changed.
 bool drawScreenFrame(Frame& frame, const Screen& from, BlinkPhase phase, const ConsoleFont& font);
-// True when some cell of `from` would look different at `phase` than it does
-// in `frame`.
-bool frameIsStale(const Frame& frame, const Screen& from, BlinkPhase phase);

@@ -1,6 +1,9 @@
 #include "console/window/window_input.h"
 
+#include <cstring>
+
 #include "console/cp437.h"
+#include "console/utf8.h"
 #include "console/window/window_keys.h"
 
 namespace {
@@ -57,17 +60,12 @@ void takeKeyUp(const SDL_KeyboardEvent& e, WindowInput& in) {
 
 // SDL's text is UTF-8; a malformed or unfinished sequence ends the text.
 bool nextCodePoint(const char* s, size_t& i, char32_t& cp) {
-    auto b = static_cast<unsigned char>(s[i]);
-    if (b == 0) return false;
-    int extra = b < 0x80 ? 0 : (b >> 5) == 0x6 ? 1 : (b >> 4) == 0xE ? 2 : (b >> 3) == 0x1E ? 3 : -1;
-    if (extra < 0) return false;
-    cp = extra == 0 ? b : b & (0x3F >> extra);
-    ++i;
-    for (int k = 0; k < extra; ++k, ++i) {
-        auto c = static_cast<unsigned char>(s[i]);
-        if ((c & 0xC0) != 0x80) return false;
-        cp = (cp << 6) | (c & 0x3F);
-    }
+    size_t left = std::strlen(s + i);
+    if (left == 0) return false;
+    Utf8Char c = decodeUtf8(s + i, left);
+    if (c.kind != Utf8Char::Kind::Character) return false;
+    cp = c.cp;
+    i += c.length;
     return true;
 }
 

@@ -16,9 +16,10 @@ work="$E2E_DIR/work"
 mkdir "$work"
 printf 'alpha\r\nbeta' >"$work/in.txt"
 
-# Starts the window in the work directory; sets window_pid and window.
+# Starts the window in the work directory with the arguments given; sets
+# window_pid and window.
 start_window() {
-    (cd "$work" && exec "$QUIRE" >"$E2E_DIR/window.out" 2>"$E2E_DIR/window.err") &
+    (cd "$work" && exec "$QUIRE" "$@" >"$E2E_DIR/window.out" 2>"$E2E_DIR/window.err") &
     window_pid=$!
     E2E_CLEANUP+=("kill $window_pid")
     window=$(e2e_focus_window quire-window "$window_pid")
@@ -117,6 +118,16 @@ check "nothing saved of the new document" test ! -e "$work/NONAME.DOC"
 check "leaving the file as it was saved" \
     file_is "$work/in.txt" 'alpha\r\nbeta\r\neps!\r\n8delta\r\ngamma\016'
 
+# FILE and +N on the command line: the file opened at its fourth line.
+start_window in.txt +4
+keys Insert
+text 'X'
+keys F2
+check "FILE +N opens the file at line N" \
+    file_is "$work/in.txt" 'alpha\r\nbeta\r\neps!\r\nX8delta\r\ngamma\016'
+kill "$window_pid"
+wait_ended || fail "the window did not end on SIGTERM"
+
 # The display going away (the X server ending with the session) is a
 # hang-up too: the document is kept.
 mkfifo "$E2E_DIR/displayfd2"
@@ -134,4 +145,19 @@ sleep 0.5
 kill "$second_xvfb"
 check "the display going away keeps the document" file_is "$work/NONAME.DOC.save" 'kept too'
 check "and ends the program" wait_ended
+
+# A German layout: the keys type its characters, AltGr and a dead key
+# included, as their code page 437 bytes (ê 0x88, ä 0x84, ß 0xE1, é 0x82).
+if command -v setxkbmap >/dev/null && setxkbmap de 2>/dev/null; then
+    work="$E2E_DIR/german"
+    mkdir "$work"
+    start_window
+    keys z y at dead_circumflex e adiaeresis ssharp
+    text 'é'
+    keys F2
+    check "a German layout types its own characters" file_is "$work/NONAME.DOC" 'zy@\210\204\341\202'
+    setxkbmap us
+else
+    echo "SKIPPED: another keyboard layout (needs setxkbmap and the German layout)"
+fi
 e2e_finish

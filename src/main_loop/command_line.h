@@ -1,0 +1,49 @@
+// The command line of the editor's programs (quire, quire-window): the
+// options, +N and FILE. Everything that can be wrong with it is found before
+// anything is shown, so that a mistyped command leaves the terminal (or the
+// desktop) untouched; FILE is then opened as the Load dialog opens a file.
+#pragma once
+
+#include <cstdint>
+
+enum class StartAction : uint8_t {
+    Edit,     // the editor, on FILE or on NONAME.DOC
+    Help,     // --help
+    Version,  // --version
+    Keys,     // --keys
+    Recover,  // --recover
+};
+
+struct CommandLine {
+    const char* program;  // the name messages begin with
+    StartAction action;
+    const char* file;     // FILE as given, or nullptr
+    unsigned line;        // +N (at least 1), or 0 when not given
+    bool unixLines;       // --unix
+    bool dosLines;        // --dos
+};
+
+// The usage lines for `program`, each ending in a newline.
+const char* commandUsage(const char* program);
+
+// Reads the arguments after the program's name: --help, --version, --keys
+// and --recover stand alone; otherwise [--unix | --dos] [+N] [FILE] in any
+// order, "--" ending the options. False after one line on standard error and
+// the usage (exit status 2).
+[[nodiscard]] bool readCommandLine(const char* program, int argc, const char* const argv[], CommandLine& out);
+
+// Sets the editor up for an Edit run with nothing shown yet: the line ends,
+// startEditor(), and FILE: its directory becomes current and its name (an
+// alias where the host name cannot be shown) the file name, as if the user
+// had entered that directory in the Load dialog and chosen it. A FILE that
+// does not exist, in a directory that does, is an empty document under its
+// name, which Save creates. False after one line on standard error saying
+// which file and why (exit status 2): a directory, a special file, a file
+// that cannot be read or would not fit in the pool, a missing directory,
+// and, without --unix or --dos, a file with LF line ends and no CR LF.
+[[nodiscard]] bool prepareEditor(const CommandLine& line);
+
+// With the editor on the console: reads FILE into the document when it
+// exists and puts the cursor on line N, where Down pressed N - 1 times would
+// (the last line for an N beyond the end), then repaints.
+void openStartFile(const CommandLine& line);

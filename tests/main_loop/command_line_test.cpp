@@ -1,0 +1,306 @@
+// The command line: what it reads, FILE opened as the Load dialog would open
+// it, +N, the line ends of --unix and --dos, and every refusal with its one
+// line on standard error before anything is shown.
+#include "main_loop/command_line.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/files/file_fixture.h"
+#include "tests/support/key_script.h"
+
+namespace {
+
+// Reads `args` as quire's command line; the first line it wrote to
+// standard error goes to `error`.
+bool readArgs(std::vector<const char*> args, CommandLine& out, std::string* error = nullptr) {
+    args.insert(args.begin(), "quire");
+    testing::internal::CaptureStderr();
+    bool ok = readCommandLine("quire", static_cast<int>(args.size()), args.data(), out);
+    std::string written = testing::internal::GetCapturedStderr();
+    if (error) *error = written.substr(0, written.find('\n'));
+    return ok;
+}
+
+TEST(CommandLine, ReadsOptionsLineNumberAndFileInAnyOrder) {
+    struct Case {
+        std::vector<const char*> args;
+        StartAction action;
+        const char* file;
+        unsigned line;
+        bool unixLines, dosLines;
+    } cases[] = {
+        {{}, StartAction::Edit, nullptr, 0, false, false},
+        {{"a.txt"}, StartAction::Edit, "a.txt", 0, false, false},
+        {{"+12", "a.txt"}, StartAction::Edit, "a.txt", 12, false, false},
+        {{"a.txt", "+12", "--unix"}, StartAction::Edit, "a.txt", 12, true, false},
+        {{"--dos", "/tmp/b"}, StartAction::Edit, "/tmp/b", 0, false, true},
+        {{"+7"}, StartAction::Edit, nullptr, 7, false, false},
+        {{"+99999999999999999999", "a"}, StartAction::Edit, "a", 9999999, false, false},
+        // After "--" nothing is an option: files may be called anything.
+        {{"--", "+5"}, StartAction::Edit, "+5", 0, false, false},
+        {{"--unix", "--", "--dos"}, StartAction::Edit, "--dos", 0, true, false},
+        {{"-"}, StartAction::Edit, "-", 0, false, false},
+        {{"--help"}, StartAction::Help, nullptr, 0, false, false},
+        {{"--version"}, StartAction::Version, nullptr, 0, false, false},
+        {{"--keys"}, StartAction::Keys, nullptr, 0, false, false},
+        {{"--recover"}, StartAction::Recover, nullptr, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        std::string trace;
+        for (const char* a : c.args) trace += std::string(a) + " ";
+        SCOPED_TRACE(trace);
+        CommandLine line{};
+        std::string error;
+        ASSERT_TRUE(readArgs(c.args, line, &error)) << error;
+        EXPECT_EQ(line.action, c.action);
+        EXPECT_STREQ(line.file, c.file);
+        EXPECT_EQ(line.line, c.line) << "a number past any document is kept as a large one";
+        EXPECT_EQ(line.unixLines, c.unixLines);
+        EXPECT_EQ(line.dosLines, c.dosLines);
+    }
+}
+
+TEST(CommandLine, MistakesAreSaidInOneLine) {
+    struct Case {
+        std::vector<const char*> args;
+        const char* error;
+    } cases[] = {
+        {{"a.txt", "b.txt"}, "quire: one file at a time: 'a.txt' and 'b.txt' were given"},
+        {{"-x"}, "quire: unknown option '-x'"},
+        {{"--help", "a.txt"}, "quire: this option stands alone: '--help'"},
+        {{"a.txt", "--keys"}, "quire: this option stands alone: '--keys'"},
+        {{"+0", "a.txt"}, "quire: not a line number: '+0'"},
+        {{"+", "a.txt"}, "quire: not a line number: '+'"},
+        {{"+3x"}, "quire: not a line number: '+3x'"},
+        {{"--unix", "--dos", "a.txt"}, "quire: --unix and --dos exclude each other"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        CommandLine line{};
+        std::string error;
+        EXPECT_FALSE(readArgs(c.args, line, &error));
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+class CommandLineFileTest : public FileTest {
+protected:
+    // Reads, prepares and opens as the program does (the console standing
+    // in for the terminal); false when the command line was refused, with
+    // the first line written to standard error in `error`.
+    bool startWith(std::vector<const char*> args) {
+        CommandLine line{};
+        if (!readArgs(args, line, &error)) return false;
+        testing::internal::CaptureStderr();
+        bool prepared = prepareEditor(line);
+        std::string written = testing::internal::GetCapturedStderr();
+        error = written.substr(0, written.find('\n'));
+        if (prepared) openStartFile(line);
+        return prepared;
+    }
+    // Row 24 without the blanks (and the name field's zero bytes) after it.
+    static std::string nameLine() {
+        std::string row = rowText(24);
+        return row.substr(0, row.find_last_not_of(std::string(" \0", 2)) + 1);
+    }
+    // C:\ and the scratch directory, as the name line says it.
+    std::string drivePath() const {
+        std::string s = directory.string();
+        std::replace(s.begin(), s.end(), '/', '\\');
+        s.insert(0, "C:");
+        return s;
+    }
+    // C:\ and the current directory.
+    static std::string currentPath() {
+        char out[65];
+        std::string s = getCurrentDirectory(out) ? out : "<none>";
+        s.insert(0, "C:\\");
+        return s;
+    }
+    void save() {
+        scriptKeys({extended(SCAN_F2)});
+        dispatchScript();
+    }
+
+    std::string error;
+};
+
+TEST_F(CommandLineFileTest, AFileIsOpenedInItsDirectoryUnderItsName) {
+    std::filesystem::create_directory(directory / "sub");
+    writeHostFile("sub/doc.txt", "one\r\ntwo");
+    for (std::string file : {std::string("sub/doc.txt"), hostPath("sub/doc.txt")}) {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(startWith({file.c_str()})) << error;
+        EXPECT_EQ(documentLines(), (std::vector<std::string>{"one", "two"}));
+        EXPECT_STREQ(reinterpret_cast<const char*>(fileName.name), "doc.txt");
+        EXPECT_EQ(nameLine(), drivePath() + "\\sub\\doc.txt");
+        EXPECT_EQ(currentPath(), drivePath() + "\\sub") << "the file's directory is current";
+        EXPECT_FALSE(documentModified());
+        EXPECT_EQ(editor.lineNumber, 1);
+        EXPECT_EQ(rowText(3, 0, 3), "one") << "the window shows the file";
+        resetDosForTests();
+    }
+}
+
+TEST_F(CommandLineFileTest, ALongNameGoesByItsAliasAndSavesBackToItsFile) {
+    writeHostFile("A file with a long name.txt", "text\r\n");
+    ASSERT_TRUE(startWith({"A file with a long name.txt"})) << error;
+    EXPECT_STREQ(reinterpret_cast<const char*>(fileName.name), "AFILEW~1.TXT");
+    EXPECT_EQ(nameLine(), drivePath() + "\\AFILEW~1.TXT");
+    scriptText("T");
+    dispatchScript();
+    save();
+    EXPECT_EQ(readHostFile("A file with a long name.txt"), "Text\r\n");
+    EXPECT_EQ(directoryEntries(), std::vector<std::string>{"A file with a long name.txt"});
+}
+
+TEST_F(CommandLineFileTest, ANewFileIsAnEmptyDocumentThatSaveCreates) {
+    struct Case {
+        std::vector<const char*> args;
+        const char* written;
+    } cases[] = {
+        {{"new.txt"}, "ab\r\ncd"},
+        {{"--unix", "new.txt"}, "ab\ncd"},  // a new file gets LF
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        ASSERT_TRUE(startWith(c.args)) << error;
+        EXPECT_EQ(documentLines(), std::vector<std::string>{""});
+        EXPECT_EQ(nameLine(), drivePath() + "\\new.txt");
+        EXPECT_TRUE(directoryEntries().empty()) << "nothing is written before F2";
+        scriptKeys({extended(SCAN_INS)});
+        scriptText("ab");
+        scriptKeys({ENTER_KEY});
+        scriptText("cd");
+        dispatchScript();
+        save();
+        EXPECT_EQ(readHostFile("new.txt"), c.written);
+        std::filesystem::remove(directory / "new.txt");
+    }
+}
+
+TEST_F(CommandLineFileTest, LineNumberPutsTheCursorWhereDownWould) {
+    std::string thirty;
+    for (int i = 1; i <= 30; ++i) {
+        thirty += 'L';
+        thirty += std::to_string(i);
+        if (i < 30) thirty += "\r\n";
+    }
+    writeHostFile("thirty.txt", thirty);
+    writeHostFile("five.txt", "1\r\n2\r\n3\r\n4\r\n5");
+    struct Case {
+        const char* file;
+        unsigned n;
+        unsigned lines;
+    } cases[] = {
+        {"thirty.txt", 1, 30},  {"thirty.txt", 5, 30},  {"thirty.txt", 20, 30},   {"thirty.txt", 21, 30},
+        {"thirty.txt", 30, 30}, {"thirty.txt", 31, 30}, {"thirty.txt", 900, 30}, {"five.txt", 5, 5},
+        {"five.txt", 9, 5},
+    };
+    for (const Case& c : cases) {
+        std::string plus = std::to_string(c.n);
+        plus.insert(0, 1, '+');
+        SCOPED_TRACE(plus + " " + c.file);
+        // Down pressed n - 1 times, and once more past the end.
+        ASSERT_TRUE(startWith({c.file})) << error;
+        unsigned downs = c.n - 1 > c.lines ? c.lines : c.n - 1;
+        for (unsigned i = 0; i < downs; ++i) scriptKeys({extended(SCAN_DOWN)});
+        dispatchScript();
+        const EditorState byKeys = editor;
+        const Screen shownByKeys = screen;
+
+        ASSERT_TRUE(startWith({plus.c_str(), c.file})) << error;
+        EXPECT_EQ(editor.lineNumber, byKeys.lineNumber);
+        EXPECT_EQ(editor.windowRow, byKeys.windowRow);
+        EXPECT_EQ(editor.column, byKeys.column);
+        EXPECT_EQ(editor.firstColumn, byKeys.firstColumn);
+        EXPECT_EQ(std::memcmp(&screen, &shownByKeys, sizeof screen), 0) << "the same window, status and cursor";
+        EXPECT_EQ(editor.lineNumber, std::min(c.n, c.lines));
+    }
+}
+
+TEST_F(CommandLineFileTest, UnixLineEndsAreKeptOnlyWhenAskedFor) {
+    const std::string unixText = "one\ntwo\n";
+    struct Case {
+        std::vector<const char*> args;
+        const char* bytes;
+        std::vector<std::string> lines;
+        const char* saved;  // after 'X' over the first character
+    } cases[] = {
+        // An edited Unix file differs from the original only by the edit.
+        {{"--unix", "f.txt"}, "one\ntwo\n", {"one", "two", ""}, "Xne\ntwo\n"},
+        // Each file keeps the line ends it had, judged by the first.
+        {{"--unix", "f.txt"}, "one\r\ntwo", {"one", "two"}, "Xne\r\ntwo"},
+        {{"--unix", "f.txt"}, "a\nb\r\nc", {"a", "b", "c"}, "X\nb\nc"},
+        // --dos reads as the format says: LF is text.
+        {{"--dos", "f.txt"}, "one\ntwo\n", {"one\ntwo\n"}, "Xne\ntwo\n"},
+        // A file with CR LF somewhere is no Unix file: no option needed.
+        {{"f.txt"}, "a\nb\r\n", {"a\nb", ""}, "X\nb\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.saved);
+        writeHostFile("f.txt", c.bytes);
+        ASSERT_TRUE(startWith(c.args)) << error;
+        EXPECT_EQ(documentLines(), c.lines);
+        scriptText("X");
+        dispatchScript();
+        save();
+        EXPECT_EQ(readHostFile("f.txt"), c.saved);
+    }
+
+    // Without either option a Unix file is refused, and nothing is shown.
+    writeHostFile("f.txt", unixText);
+    resetScreen();
+    EXPECT_FALSE(startWith({"f.txt"}));
+    EXPECT_EQ(error,
+              "quire: 'f.txt' has Unix line ends (LF without CR): use --unix to keep them, or --dos to read LF as text");
+
+    // --unix holds for the whole run: the Load dialog's loads too.
+    writeHostFile("other.txt", "p\nq");
+    ASSERT_TRUE(startWith({"--unix"})) << error;
+    ASSERT_TRUE(loadFile("other.txt"));
+    EXPECT_EQ(documentLines(), (std::vector<std::string>{"p", "q"}));
+}
+
+TEST_F(CommandLineFileTest, WhatCannotBeOpenedIsRefusedBeforeAnythingIsShown) {
+    std::filesystem::create_directory(directory / "sub");
+    ASSERT_EQ(mkfifo(hostPath("pipe").c_str(), 0600), 0);
+    std::string big;
+    for (int i = 0; i < 400; ++i) big += std::string(60, 'x') + "\r\n";
+    writeHostFile("big.txt", big);
+    writeHostFile("plain.txt", "p");
+    writeHostFile("a long name.txt", "taken");  // goes by ALONGN~1.TXT
+    struct Case {
+        std::vector<const char*> args;
+        unsigned poolLimit;
+        std::string error;
+    } cases[] = {
+        {{"sub"}, 0, "quire: 'sub' is a directory"},
+        {{"sub/"}, 0, "quire: 'sub/' is a directory"},
+        {{"pipe"}, 0, "quire: 'pipe' is not a regular file"},
+        {{"nowhere/x.txt"}, 0, "quire: 'nowhere/x.txt': there is no directory 'nowhere'"},
+        {{"plain.txt/x"}, 0, "quire: 'plain.txt/x': there is no directory 'plain.txt'"},
+        {{"big.txt"}, 500, "quire: 'big.txt' is too large: the editor holds at most 65,535 blocks of text (1 to 1.9 MB)"},
+        {{"A new file with a long name.txt"}, 0,
+         "quire: 'A new file with a long name.txt': a new file's name must be at most 12 characters of code page "
+         "437, and no other file's short name"},
+        {{"ALONGN~1.TXT"}, 0,
+         "quire: 'ALONGN~1.TXT': a new file's name must be at most 12 characters of code page 437, and no other "
+         "file's short name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        setPoolLimitForTests(c.poolLimit);
+        EXPECT_FALSE(startWith(c.args));
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(fileName.name)), "NONAME.DOC");
+        EXPECT_EQ(currentPath(), drivePath()) << "the current directory is as it was";
+        resetDosForTests();
+    }
+}
+
+}  // namespace
