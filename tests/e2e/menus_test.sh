@@ -110,10 +110,11 @@ check "... with the cursor in the second bracket" wait_until cursor_position "56
 check "... visible" wait_until cursor_flag 1
 send_keys -l 1
 send_keys Up Left
-sleep 0.3
 check "a digit and the arrow keys are ignored" wait_for "│ Change Disk-Drive From [C] to [ ] ║"
 send_keys -l q
 check "a letter with no drive closes the window" wait_gone "Change Disk-Drive"
+# Had the digit or an arrow closed the window, the letter would be text now.
+check "... the window, which was still waiting for it" test "$(row 4)" == "the menus work."
 send_keys F10
 wait_for "│ Help          F1 ║" || fail "Utility did not open again"
 send_keys Down Enter
