@@ -36,6 +36,7 @@ kitty_keys_on() {
     until xdotool key x && wait_until "cat '$log'" "char 78 shift 00 bytes 1b 5b 31 32 30 3b" 2; do
         ((SECONDS >= deadline)) && return 1
     done
+    return 0
 }
 require "kitty's answer turns the kitty protocol on" kitty_keys_on
 check "the viewer says so" wait_for_file "$log" "kitty keyboard protocol"
@@ -50,6 +51,7 @@ press() {
     until xdotool key "$1" && wait_until "grep -c '^scan' '$log' | grep -vx '$before'" "" 2; do
         ((SECONDS >= deadline)) && return 1
     done
+    return 0
 }
 while IFS='|' read -r key decoded sent; do
     key=$(xargs <<<"$key") decoded=$(xargs <<<"$decoded") sent=$(xargs <<<"$sent")
