@@ -29,6 +29,7 @@ struct PoolCase {
 };
 
 const ScriptedKey F3 = extended(SCAN_F3);
+const ScriptedKey F10 = extended(SCAN_F10);
 
 const std::vector<PoolCase> CASES = {
     {"typing a 28th character", {L27, "end"}, 1, 28, false, 1, 1, {typed('x')}, {L27 + "x", "end"}, 1, 1},
@@ -59,6 +60,10 @@ const std::vector<PoolCase> CASES = {
     {"Shift-Ctrl-D", {"L1", "L2", "L3"}, 1, 1, false, 1, 3, {shiftCtrl(SCAN_LETTER_D)}, {"L3"}, 0, -2},
     // The list borrows a block an entry and gives every one back.
     {"F3 and Esc", {"one", "two"}, 1, 1, false, 1, 1, {F3, extended(SCAN_DOWN), ESC_KEY}, {"one", "two"}, 0, 0},
+    // The first F10 opens File, its bar on Load. (The Block menu only
+    // names the block commands; Enter there runs none.)
+    {"Load from the File menu", {"one", "two"}, 2, 1, false, 1, 1, {F10, ENTER_KEY, ENTER_KEY}, {"a", "b", "c"}, 1,
+     1, false},
     // F.TXT is the first entry. With no block free the list is empty and
     // Enter closes it: nothing is loaded, and there is nothing to refuse.
     {"F3 loading a file one line longer", {"one", "two"}, 2, 1, false, 1, 1, {F3, ENTER_KEY}, {"a", "b", "c"}, 1,
