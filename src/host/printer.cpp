@@ -45,7 +45,7 @@ struct CupsLibrary {
     decltype(&::cupsCancelJob2) cancelJob;
 };
 
-std::string librarySoname = CUPS_SONAME;
+const char* librarySoname = CUPS_SONAME;
 void* libraryHandle = nullptr;
 CupsLibrary cups{};
 
@@ -71,7 +71,7 @@ bool lookUpAll() {
 // print, so that installing it while the editor runs is enough.
 bool cupsLoaded() {
     if (libraryHandle) return true;
-    libraryHandle = dlopen(librarySoname.c_str(), RTLD_NOW | RTLD_LOCAL);
+    libraryHandle = dlopen(librarySoname, RTLD_NOW | RTLD_LOCAL);
     if (!libraryHandle) return false;
     if (lookUpAll()) return true;
     dlclose(libraryHandle);

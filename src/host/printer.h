@@ -7,5 +7,5 @@
 bool printerWrite(const uint8_t* bytes, int count);
 
 // For tests: the printer opens the library `soname` instead of libcups from
-// its next print on (nullptr: libcups again).
+// its next print on (nullptr: libcups again); `soname` must outlive that.
 void usePrinterLibraryForTests(const char* soname);

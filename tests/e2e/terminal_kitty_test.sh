@@ -54,9 +54,12 @@ check "Esc twice ends the key viewer" wait_until "cat -v '$log'" "^[[<u^[[?2004l
 # --- by effect, with kitty's default shortcuts -------------------------------
 mkdir "$E2E_DIR/doc"
 cd "$E2E_DIR/doc" || exit 1
-start_kitty kitty2.out --config NONE "$QUIRE"
+screen_log="$E2E_DIR/screen.log"
+start_kitty kitty2.out --config NONE -e script -q -f -c "$QUIRE" "$screen_log"
 cd "$E2E_DIR" || exit 1
-sleep 1  # kitty's late answer to the probe comes before the first key
+# kitty answers the start-up query late while it starts up: the keys go
+# once quire has turned the kitty protocol on.
+require "quire turns the kitty protocol on" wait_until "cat -v '$screen_log'" "^[[>29u"
 xdotool key Insert
 xdotool type --delay 20 "one"
 xdotool key Return
