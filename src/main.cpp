@@ -14,25 +14,12 @@
 
 namespace {
 
-constexpr char HELP[] =
+constexpr char ABOUT[] =
     "\n"
     "A full-screen text editor for the terminal, in the PC text-mode tradition:\n"
-    "80x25 cells, code page 437, F10 menus and Shift-Ctrl block commands.\n"
-    "Without FILE it starts on an empty document named NONAME.DOC in the\n"
-    "current directory.\n"
-    "\n"
-    "  FILE       open FILE (relative or absolute) as F3 would: its directory\n"
-    "             becomes current, its name (or short alias) the file name.\n"
-    "             A FILE that does not exist yet is an empty document that\n"
-    "             F2 creates. Files are text with CR LF line ends.\n"
-    "  +N         put the cursor on line N (the last line if there are fewer)\n"
-    "  --unix     for the whole run an LF ends a line, CR or not, and each file\n"
-    "             is written back with the line ends it had (a new one: LF)\n"
-    "  --dos      read FILE as the format says even if it has LF line ends\n"
-    "             only (LF is then text); without --unix or --dos such a file\n"
-    "             is refused\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n"
+    "80x25 cells, code page 437, F10 menus and Shift-Ctrl block commands.\n";
+
+constexpr char MORE_OPTIONS[] =
     "  --keys     show how each key is read (scan code, character code, shift\n"
     "             flags and the bytes the terminal sent); Esc twice ends\n"
     "  --recover  list the snapshots of documents with changes that were not\n"
@@ -80,7 +67,9 @@ int main(int argc, char** argv) {
     switch (line.action) {
     case StartAction::Help:
         std::fputs(commandUsage("quire"), stdout);
-        std::fputs(HELP, stdout);
+        std::fputs(ABOUT, stdout);
+        std::fputs(COMMAND_OPTIONS_HELP, stdout);
+        std::fputs(MORE_OPTIONS, stdout);
         return 0;
     case StartAction::Version: std::puts("quire " QUIRE_VERSION); return 0;
     case StartAction::Keys: return onTerminal() ? runKeyViewer() : 1;

@@ -9,28 +9,14 @@
 
 namespace {
 
-constexpr char HELP[] =
+constexpr char ABOUT[] =
     "\n"
     "The quire text editor in a window of its own: the PC's 80x25 text screen\n"
     "with its 8x16 glyphs, and the keyboard as a PC reads it. Alt-Enter switches\n"
     "between the window and full screen. Closing the window keeps the document\n"
-    "in a recovery file, as a hang-up does in the terminal.\n"
-    "Without FILE it starts on an empty document named NONAME.DOC in the\n"
-    "current directory.\n"
-    "\n"
-    "  FILE       open FILE (relative or absolute) as F3 would: its directory\n"
-    "             becomes current, its name (or short alias) the file name.\n"
-    "             A FILE that does not exist yet is an empty document that\n"
-    "             F2 creates. Files are text with CR LF line ends.\n"
-    "  +N         put the cursor on line N (the last line if there are fewer)\n"
-    "  --unix     for the whole run an LF ends a line, CR or not, and each file\n"
-    "             is written back with the line ends it had (a new one: LF)\n"
-    "  --dos      read FILE as the format says even if it has LF line ends\n"
-    "             only (LF is then text); without --unix or --dos such a file\n"
-    "             is refused\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n"
-    "  --keys, --recover  are the terminal program's: see quire --help\n";
+    "in a recovery file, as a hang-up does in the terminal.\n";
+
+constexpr char MORE_OPTIONS[] = "  --keys, --recover  are the terminal program's: see quire --help\n";
 
 constexpr char PROGRAM[] = "quire-window";
 
@@ -45,7 +31,9 @@ int main(int argc, char** argv) {
     switch (line.action) {
     case StartAction::Help:
         std::fputs(commandUsage(PROGRAM), stdout);
-        std::fputs(HELP, stdout);
+        std::fputs(ABOUT, stdout);
+        std::fputs(COMMAND_OPTIONS_HELP, stdout);
+        std::fputs(MORE_OPTIONS, stdout);
         return 0;
     case StartAction::Version: std::puts("quire-window " QUIRE_VERSION); return 0;
     case StartAction::Keys:

@@ -168,6 +168,23 @@ void goToLine(unsigned n) {
 
 }  // namespace
 
+const char COMMAND_OPTIONS_HELP[] =
+    "Without FILE it starts on an empty document named NONAME.DOC in the\n"
+    "current directory.\n"
+    "\n"
+    "  FILE       open FILE (relative or absolute) as F3 would: its directory\n"
+    "             becomes current, its name (or short alias) the file name.\n"
+    "             A FILE that does not exist yet is an empty document that\n"
+    "             F2 creates. Files are text with CR LF line ends.\n"
+    "  +N         put the cursor on line N (the last line if there are fewer)\n"
+    "  --unix     for the whole run an LF ends a line, CR or not, and each file\n"
+    "             is written back with the line ends it had (a new one: LF)\n"
+    "  --dos      read FILE as the format says even if it has LF line ends\n"
+    "             only (LF is then text); without --unix or --dos such a file\n"
+    "             is refused\n"
+    "  --help     show this text\n"
+    "  --version  show the version\n";
+
 const char* commandUsage(const char* program) {
     static char usage[256];
     std::snprintf(usage, sizeof usage,

@@ -25,6 +25,9 @@ struct CommandLine {
 
 // The usage lines for `program`, each ending in a newline.
 const char* commandUsage(const char* program);
+// What --help says of the start without FILE and of the options every
+// program takes (FILE, +N, --unix, --dos, --help, --version), in lines.
+extern const char COMMAND_OPTIONS_HELP[];
 
 // Reads the arguments after the program's name: --help, --version, --keys
 // and --recover stand alone; otherwise [--unix | --dos] [+N] [FILE] in any
