@@ -15,6 +15,9 @@ E2E_TIMEOUT=${E2E_TIMEOUT:-15}   # seconds any one wait may take
 E2E_FAILURES=0
 E2E_CHECKS=0
 E2E_CLEANUP=()
+# An editor the script starts outside the tmux shell (in an X terminal, in
+# its own window) keeps its snapshots here, not in the user's state.
+export XDG_STATE_HOME="$E2E_DIR/state"
 
 e2e_cleanup() {
     local c

@@ -140,8 +140,18 @@ DISPLAY=":$second_display" xdotool type --delay 15 'kept'
 DISPLAY=":$second_display" xdotool key F2
 file_is "$work/NONAME.DOC" 'kept' || fail "F2 did not save on the second display"
 DISPLAY=":$second_display" xdotool type --delay 15 ' too'
-# The keys are in once the window shows them; a moment for the last one.
-sleep 0.5
+# The window has taken every key once its idle snapshot holds them all.
+snapshot_holds() {
+    local deadline=$((SECONDS + E2E_TIMEOUT)) f
+    while ((SECONDS < deadline)); do
+        for f in "$XDG_STATE_HOME"/quire/*NONAME.DOC@*; do
+            [[ -f "$f" && "$(cat "$f")" == "$1" ]] && return 0
+        done
+        sleep 0.05
+    done
+    return 1
+}
+snapshot_holds 'kept too' || fail "no idle snapshot of the typed text"
 kill "$second_xvfb"
 check "the display going away keeps the document" file_is "$work/NONAME.DOC.save" 'kept too'
 check "and ends the program" wait_ended
