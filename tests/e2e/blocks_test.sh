@@ -76,12 +76,14 @@ check "the line at the end marker is not marked" wait_until "screen_row_sgr 6" "
 shift_ctrl_u a
 shift_ctrl_mok Q
 send_bytes "${CSI}1;6H"  # Shift-Ctrl-Home
-sleep 0.3  # nothing may change; give a wrong change the time to show
-check "other Shift-Ctrl keys change nothing" wait_window "$(lines "$TOP" one two three four five six)"
-check "nor do they move the cursor" wait_for "$(status 6 4)"
+# Nothing may change: once a Down after them has moved the cursor, they
+# have been read, and anything they did shows.
+send_keys Down
+check "other Shift-Ctrl keys move the cursor nowhere" wait_for "$(status 6 5)"
+check "nor change anything" wait_window "$(lines "$TOP" one two three four five six)"
 
 # Copy above line 6.
-send_keys Down Down
+send_keys Down
 shift_ctrl_u o
 check "copies stand above line 6" wait_window "$(lines "$TOP" one two three four five two three six)"
 check "the copies are the block now" wait_marked "8 9"
@@ -120,12 +122,12 @@ shift_ctrl_mok Y
 shift_ctrl_u y
 check "Delete 1 line twice" wait_window "$(lines four six "$BOTTOM")"
 shift_ctrl_u y
-sleep 0.3  # nothing may change; give a wrong change the time to show
-check "Delete 1 line on the last line does nothing" wait_window "$(lines four six "$BOTTOM")"
-check "five lines" wait_for "$(status 5 5)"
+# Once an Up after it shows, it has been read.
+send_keys Up
+check "Delete 1 line on the last line does nothing" wait_for "$(status 5 4)"
+check "... to the document" wait_window "$(lines four six "$BOTTOM")"
 
 # Print Block with no printer: the ERROR banner, gone at the next key.
-send_keys Up
 shift_ctrl_u b
 send_keys Down
 shift_ctrl_u k

@@ -13,8 +13,15 @@ command -v tmux >/dev/null || { echo "tmux is not installed"; exit 1; }
 socket="quire-editing-$$"
 work=$(mktemp -d)
 tmx() { tmux -L "$socket" "$@"; }
+# The editor gets a hang-up when the server goes and writes its recovery
+# file in the directory on the way out: the directory goes once it has ended.
 cleanup() {
+    local pid
+    pid=$(tmx display -p -t editor '#{pane_pid}' 2>/dev/null) || pid=""
     tmx kill-server 2>/dev/null || true
+    if [[ -n "$pid" ]]; then
+        for _ in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+    fi
     rm -rf "$work"
 }
 trap cleanup EXIT

@@ -19,10 +19,16 @@ E2E_CLEANUP=()
 e2e_cleanup() {
     local c
     for c in "${E2E_CLEANUP[@]}"; do eval "$c" >/dev/null 2>&1; done
+    # What runs in the panes gets a hang-up when the server goes, and an
+    # editor may write its recovery file on the way out: the scratch
+    # directory goes once they have ended.
+    local tty pids=()
+    for tty in $(tmux -L "$E2E_SOCKET" list-panes -a -F '#{pane_tty}' 2>/dev/null); do
+        pids+=($(pgrep -t "${tty#/dev/}"))
+    done
     tmux -L "$E2E_SOCKET" kill-server >/dev/null 2>&1
-    # The panes' processes may still be on their way out.
-    local i
-    for i in 1 2 3 4 5 6 7 8 9 10; do rm -rf "$E2E_DIR" 2>/dev/null && break; sleep 0.2; done
+    for c in "${pids[@]}"; do wait_exited "$c"; done
+    rm -rf "$E2E_DIR"
 }
 trap e2e_cleanup EXIT
 
@@ -123,17 +129,38 @@ e2e_start_xvfb() {
     export DISPLAY=":$display"
 }
 
-# Waits for a new window of the class and gives it the keyboard.
-# The window id goes to stdout.
+# Waits for the window of the class that the process PID opened and gives
+# it the keyboard. The window id goes to stdout. Only that process's window
+# will do: one that an earlier terminal of the script is still closing would
+# take the keys meant for the new one.
+# e2e_focus_window CLASS PID
 e2e_focus_window() {
-    local class=$1 deadline=$((SECONDS + E2E_TIMEOUT)) window=""
+    local class=$1 pid=$2 deadline=$((SECONDS + E2E_TIMEOUT)) window=""
     while [[ -z "$window" ]]; do
-        window=$(xdotool search --onlyvisible --class "$class" 2>/dev/null | head -1)
+        window=$(xdotool search --all --onlyvisible --pid "$pid" --class "$class" 2>/dev/null | head -1)
         ((SECONDS >= deadline)) && return 1
         [[ -z "$window" ]] && sleep 0.1
     done
     xdotool windowfocus --sync "$window" >/dev/null 2>&1
     echo "$window"
+}
+
+# Waits until the process has ended. wait_exited PID [seconds]
+wait_exited() {
+    local deadline=$((SECONDS + ${2:-$E2E_TIMEOUT}))
+    while kill -0 "$1" 2>/dev/null; do
+        ((SECONDS >= deadline)) && return 1
+        sleep 0.05
+    done
+}
+
+# In an X terminal a test cannot read the screen; there quire runs through
+# `script -q -f -c QUIRE LOG`, and what it wrote shows when it is ready for
+# keys: its start-up screen drawn and the key protocol turned on (given as
+# `cat -v` shows it, e.g. '^[[>4;2m'), after which the terminal encodes
+# keys for that protocol. wait_for_editor LOG SEQUENCE
+wait_for_editor() {
+    wait_for_file "$1" "Top of File" && wait_until "cat -v '$1'" "$2"
 }
 
 file_text() { cat "$1" 2>/dev/null | tr -d '\r'; }

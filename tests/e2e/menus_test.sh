@@ -25,9 +25,11 @@ wait_row() { wait_until "row $1" "$2"; }
 # Row $1 with its colours; 16 colours, so 0x70 is black on light grey.
 INVERSE=$'\e[30m\e[47m'
 wait_inverse() { wait_until "screen_row_sgr $1" "$INVERSE$2"; }
-# A lone Esc: the terminal's Esc is told from the start of a key sequence by
-# a short pause after it.
-escape() { send_keys Escape; sleep 0.2; }
+# A lone Esc is told from the start of a key sequence by the pause after
+# it: the next key goes only once the Esc has shown its effect. An Esc that
+# changes nothing goes in kitty's form, which needs no pause.
+escape() { send_keys Escape; }
+escape_unseen() { send_hex 1b 5b 32 37 75; }
 absent() { ! screen_text | grep -qF -- "$1"; }
 # file_is FILE BYTES: BYTES with printf's backslash escapes (\r, \n).
 file_is() { [[ -f "$1" ]] && cmp -s "$1" <(printf '%b' "$2"); }
@@ -108,10 +110,11 @@ check "... with the cursor in the second bracket" wait_until cursor_position "56
 check "... visible" wait_until cursor_flag 1
 send_keys -l 1
 send_keys Up Left
-sleep 0.3
 check "a digit and the arrow keys are ignored" wait_for "│ Change Disk-Drive From [C] to [ ] ║"
 send_keys -l q
 check "a letter with no drive closes the window" wait_gone "Change Disk-Drive"
+# Had the digit or an arrow closed the window, the letter would be text now.
+check "... the window, which was still waiting for it" test "$(row 4)" == "the menus work."
 send_keys F10
 wait_for "│ Help          F1 ║" || fail "Utility did not open again"
 send_keys Down Enter
@@ -129,6 +132,7 @@ if ((printing)); then
 else
     echo "SKIPPED: Print File (cupsd is not installed)"
     escape
+    wait_gone "Help          F1" || fail "Esc did not close Utility"
 fi
 for item in "Down Down:Time & Date" "Up:Lock Terminal"; do
     keys=${item%%:*} name=${item#*:}
@@ -146,7 +150,7 @@ check "Left from Utility through Edit and File opens Block" wait_for "│ Set Be
 send_keys KP8
 check "the pad's 8 moves the bar up, to Print Block" wait_inverse 8 " Print Block   Shift-Ctrl-P "
 send_keys Enter
-escape
+escape_unseen
 send_keys KP2
 check "Enter and Esc do nothing in Block; the pad's 2 moves the bar down" wait_inverse 2 " Set Begin     Shift-Ctrl-B "
 send_keys KP6
@@ -188,7 +192,8 @@ check "... and left the saved files as they were" \
     file_is "$docs/LETTER.TXT" "$LETTER" && file_is "$docs/NONAME.DOC" "$LETTER"
 
 # The shell reads lines as it did: the terminal echoes and edits them.
-send_line "clear; cat"
+send_line "clear; echo cat-\"\"runs; cat"
+wait_for "cat-runs" || fail "no cat"
 send_keys -l "helo"
 send_keys BSpace BSpace
 send_keys -l "llo"

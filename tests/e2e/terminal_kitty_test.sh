@@ -9,12 +9,15 @@ e2e_need kitty xdotool script
 e2e_start_xvfb
 
 KITTY=(kitty -o initial_window_width=80c -o initial_window_height=25c -o remember_window_size=no)
-start_kitty() {  # start_kitty LOGNAME ARGS...: kitty's own messages go to the log
+# start_kitty LOGNAME ARGS...: kitty's own messages go to the log; its
+# process id goes to kitty_pid.
+start_kitty() {
     local log="$E2E_DIR/$1"
     shift
     "${KITTY[@]}" "$@" >"$log" 2>&1 &
-    E2E_CLEANUP+=("kill $!")
-    if ! e2e_focus_window kitty >/dev/null; then
+    kitty_pid=$!
+    E2E_CLEANUP+=("kill $kitty_pid")
+    if ! e2e_focus_window kitty "$kitty_pid" >/dev/null; then
         fail "kitty opened no window under Xvfb; it said:"
         sed 's/^/  /' "$log"
         e2e_finish
@@ -26,13 +29,33 @@ log="$E2E_DIR/keys.log"
 start_kitty kitty1.out --config NONE -o clear_all_shortcuts=yes -e script -q -f -c "$QUIRE --keys" "$log"
 require "the key viewer starts" wait_for_file "$log" "press keys; Esc twice ends"
 # kitty may answer the start-up query only after the wait for it: then the
-# switch shows with the next key.
-xdotool key x
-require "kitty's answer turns the kitty protocol on" wait_for_file "$log" "kitty keyboard protocol"
+# switch shows with the next key. The keys below are read as kitty sends
+# them once it has taken the push of the flags: x comes as CSI 120;...u.
+kitty_keys_on() {
+    local deadline=$((SECONDS + E2E_TIMEOUT))
+    until xdotool key x && wait_until "cat '$log'" "char 78 shift 00 bytes 1b 5b 31 32 30 3b" 2; do
+        ((SECONDS >= deadline)) && return 1
+    done
+    return 0
+}
+require "kitty's answer turns the kitty protocol on" kitty_keys_on
+check "the viewer says so" wait_for_file "$log" "kitty keyboard protocol"
 # xdotool key | what quire reads | a part of what kitty sent (hex, a regex)
+# xdotool types a keysym that no key has (é on a US map) by binding it to a
+# spare key for the one press and taking the binding back at once; a busy
+# kitty has looked the key up after that and sent nothing. A press that
+# brought no key at all is pressed again; anything it brought is checked.
+press() {
+    local before deadline=$((SECONDS + E2E_TIMEOUT))
+    before=$(grep -c "^scan" "$log")
+    until xdotool key "$1" && wait_until "grep -c '^scan' '$log' | grep -vx '$before'" "" 2; do
+        ((SECONDS >= deadline)) && return 1
+    done
+    return 0
+}
 while IFS='|' read -r key decoded sent; do
     key=$(xargs <<<"$key") decoded=$(xargs <<<"$decoded") sent=$(xargs <<<"$sent")
-    xdotool key "$key"
+    press "$key"
     check "$key reads as $decoded" wait_until "grep -E '$decoded bytes.*$sent' '$log'" "scan"
 done <<'KEYS'
 ctrl+shift+n  | scan 31 char 0E shift 06 | 31 31 30 3a 37 38 3b 36 75
@@ -50,16 +73,14 @@ eacute        | scan 00 char 82 shift 00 | 32 33 33 3b 75
 KEYS
 xdotool key Escape Escape
 check "Esc twice ends the key viewer" wait_until "cat -v '$log'" "^[[<u^[[?2004l"
+check "and its kitty closes" wait_exited "$kitty_pid"
 
 # --- by effect, with kitty's default shortcuts -------------------------------
 mkdir "$E2E_DIR/doc"
 cd "$E2E_DIR/doc" || exit 1
-screen_log="$E2E_DIR/screen.log"
-start_kitty kitty2.out --config NONE -e script -q -f -c "$QUIRE" "$screen_log"
+start_kitty kitty2.out --config NONE script -q -f -c "$QUIRE" "$E2E_DIR/editor.log"
 cd "$E2E_DIR" || exit 1
-# kitty answers the start-up query late while it starts up: the keys go
-# once quire has turned the kitty protocol on.
-require "quire turns the kitty protocol on" wait_until "cat -v '$screen_log'" "^[[>29u"
+require "the editor is up with the kitty protocol" wait_for_editor "$E2E_DIR/editor.log" '^[[>29u'
 xdotool key Insert
 xdotool type --delay 20 "one"
 xdotool key Return

@@ -12,15 +12,17 @@ XTERM=(xterm -fa "DejaVu Sans Mono" -fs 10 -geometry 80x25 -xrm "XTerm*allowSend
 # --- as decoded ----------------------------------------------------------------
 log="$E2E_DIR/keys.log"
 # Starts an xterm running the given command and sets `window` to its
-# window. On a busy machine xterm has been seen to come up without a window;
-# then it gets a second try, and what it said is shown if that fails too.
+# window and `xterm_pid` to its process. On a busy machine xterm has been
+# seen to come up without a window; then it gets a second try, and what it
+# said is shown if that fails too.
 open_xterm() {
     local try
     for try in 1 2; do
         "${XTERM[@]}" -e "$@" >/dev/null 2>>"$E2E_DIR/xterm.err" &
-        E2E_CLEANUP+=("kill $!")
-        window=$(e2e_focus_window xterm) && return 0
-        kill $! 2>/dev/null
+        xterm_pid=$!
+        E2E_CLEANUP+=("kill $xterm_pid")
+        window=$(e2e_focus_window xterm "$xterm_pid") && return 0
+        kill "$xterm_pid" 2>/dev/null
     done
     sed 's/^/  xterm: /' "$E2E_DIR/xterm.err" >&2
     return 1
@@ -47,18 +49,16 @@ KP_Add        scan 4E char 2B shift 00 bytes 1b 4f 6b
 F10           scan 44 char 00 shift 00 bytes 1b 5b 32 31 7e
 KEYS
 xdotool key Escape Escape
-wait_until "xdotool search --class xterm" "$window" 1 && sleep 0.5
-xdotool search --class xterm 2>/dev/null | grep -qx "$window" &&
-    fail "Esc twice did not end the key viewer" || pass "Esc twice ends the key viewer"
+check "Esc twice ends the key viewer and its xterm" wait_exited "$xterm_pid"
 grep -q $'\e\[>4m\e\[?1035h\e>\e\[?2004l' "$log" && pass "the protocols are turned off on the way out" ||
     fail "no protocol reset in the output"
 
 # --- by effect: a document typed, edited with those keys and saved -----------
 mkdir "$E2E_DIR/doc"
 cd "$E2E_DIR/doc"
-open_xterm "$QUIRE" || { fail "no xterm window for the editor"; e2e_finish; }
+open_xterm script -q -f -c "$QUIRE" "$E2E_DIR/editor.log" || { fail "no xterm window for the editor"; e2e_finish; }
 cd - >/dev/null
-sleep 0.5  # the key protocol is set up before the first key
+require "the editor is up with modifyOtherKeys" wait_for_editor "$E2E_DIR/editor.log" '^[[>4;2m'
 xdotool key Insert
 xdotool type --delay 20 "one"
 xdotool key Return
@@ -75,6 +75,5 @@ check "Ins, Shift-Ctrl-N/B/K, Alt-Y/M, Ctrl-PgUp/PgDn and the pad, saved with F2
     wait_until "cat -v '$E2E_DIR/doc/NONAME.DOC' | tr -d '\\n'" "one^M^M1+three"
 [[ "$(cat -v "$E2E_DIR/doc/NONAME.DOC")" == $'one^M\n^M\n1+three' ]] && pass "exactly that document" ||
     fail "saved '$(cat -v "$E2E_DIR/doc/NONAME.DOC")'"
-pkill -TERM -x quire -P "$(pgrep -f "xterm.*-e $QUIRE" | head -1)" 2>/dev/null
 
 e2e_finish

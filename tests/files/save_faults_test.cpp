@@ -3,6 +3,7 @@
 // (under every name it has) holds exactly what it held, nothing is left
 // beside it, and the document is the one the user had.
 #include <signal.h>
+#include <stdio.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -129,34 +130,43 @@ TEST_F(HardLinkSaveTest, HardLinkedFileIsSavedInPlaceForEveryName) {
     EXPECT_EQ(directoryEntries(), (std::vector<std::string>{"keep.txt", "other.txt"}));
 }
 
-// Where the file system cannot reserve room ahead (ramfs), the file size
-// limit stops the in-place write part way: the old bytes go back over the
-// part written.
-TEST_F(HardLinkSaveTest, HardLinkedFileCutShortPartWayGetsItsOldBytesBack) {
-    disk.unmount();
-    if (!disk.mountRamfs(directory.string())) GTEST_SKIP() << "cannot mount a ramfs here (not root?)";
-    std::string original(40 * 1024, 'o');
-    writeHostFile("keep.txt", original);
-    ASSERT_EQ(link(hostPath("keep.txt").c_str(), hostPath("other.txt").c_str()), 0);
-    editAs("keep.txt", bigDocument());
-    auto entries = directoryEntries();
+// The file size limit stops the save of a hard-linked file. Some file
+// systems refuse the room for the new text before a byte of the old is
+// touched (tmpfs); where the room is reserved past the limit (ext4) or not
+// at all (ramfs), the in-place write stops part way and the old bytes go
+// back over the part written. The file keeps them under both names.
+TEST_F(HardLinkSaveTest, HardLinkedFileCutShortByTheSizeLimitKeepsItsOldBytes) {
+    for (bool ramfs : {false, true}) {
+        SCOPED_TRACE(ramfs ? "on a ramfs" : "on the tests' own disk");
+        if (ramfs && !disk.mountRamfs(directory.string())) {
+            std::printf("skipped: cannot mount a ramfs here (not root?)\n");
+            continue;
+        }
+        std::string original(40 * 1024, 'o');
+        writeHostFile("keep.txt", original);
+        ASSERT_EQ(link(hostPath("keep.txt").c_str(), hostPath("other.txt").c_str()), 0);
+        editAs("keep.txt", bigDocument());
+        auto entries = directoryEntries();
 
-    struct rlimit before {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = before;
-    small.rlim_cur = 100 * 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    bool banner = pressF2ExpectingError();
-    setrlimit(RLIMIT_FSIZE, &before);
-    signal(SIGXFSZ, oldHandler);
+        struct rlimit before {};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+        auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = before;
+        small.rlim_cur = 100 * 1024;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        bool banner = pressF2ExpectingError();
+        setrlimit(RLIMIT_FSIZE, &before);
+        signal(SIGXFSZ, oldHandler);
 
-    EXPECT_TRUE(banner);
-    EXPECT_EQ(readHostFile("keep.txt"), original);
-    EXPECT_EQ(readHostFile("other.txt"), original);
-    EXPECT_EQ(directoryEntries(), entries);
-    EXPECT_EQ(documentLines(), bigDocument());
-    expectStoreIntact();
+        EXPECT_TRUE(banner);
+        EXPECT_EQ(readHostFile("keep.txt"), original);
+        EXPECT_EQ(readHostFile("other.txt"), original);
+        EXPECT_EQ(directoryEntries(), entries);
+        EXPECT_EQ(documentLines(), bigDocument());
+        expectStoreIntact();
+        std::filesystem::remove(hostPath("keep.txt"));
+        std::filesystem::remove(hostPath("other.txt"));
+    }
 }
 
 }  // namespace

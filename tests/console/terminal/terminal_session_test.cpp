@@ -204,6 +204,29 @@ TEST_F(TerminalSession, TypedAheadKeysAreKeptAndRepliesAreNeverKeys) {
     EXPECT_EQ(k.byteCount, 1) << "the replies' bytes belong to no key";
 }
 
+TEST_F(TerminalSession, KeysAroundALateKittySwitchAreAllReadInOrder) {
+    // kitty busy starting up: keys typed before the editor made the terminal
+    // raw (the tty turned their Enter into a line feed), keys in the old
+    // forms in the same burst as its late reply, and keys in its own forms
+    // right after. Not one may be lost, doubled or reordered.
+    FakeTerminal term({{QUERY,
+                        "b\x1b[A\x1b[2~" "\x1b[?0u\x1b[?62c" "\x1b[99u\x1b[1;5A\x1b[110;6u" "d",
+                        PROBE_WAIT_MS + 100}});
+    term.send("a\r");
+    ASSERT_TRUE(openSession(term.options(false)));
+    const KeyEvent expected[] = {{0x1E, 'a'}, {0x1C, 0x0D}, {0x30, 'b'}, {0x48, 0xE0}, {0x52, 0xE0},
+                                 {0x2E, 'c'}, {0x8D, 0xE0}, {0x31, 0x0E}, {0x20, 'd'}};
+    for (const KeyEvent& want : expected) {
+        SessionKey k{};
+        ASSERT_EQ(nextSessionKey(k), SessionWake::Key);
+        EXPECT_EQ(k.key.scan, want.scan) << "key " << &want - expected;
+        EXPECT_EQ(k.key.ch, want.ch) << "key " << &want - expected;
+    }
+    EXPECT_EQ(sessionProtocol(), KeyProtocol::Kitty);
+    restoreSession();
+    EXPECT_TRUE(inOrder(term.seen("\x1b[>29u"), {QUERY, "\x1b[>4;2m", "\x1b[>4m", "\x1b[>29u"}));
+}
+
 TEST_F(TerminalSession, RawWhileOpenAndTheSettingsComeBackExactly) {
     FakeTerminal term({{QUERY, "\x1b[?62c"}});
     termios before{};

@@ -27,7 +27,7 @@ start_window() {
     (cd "$work" && exec "$QUIRE" "$@" >"$E2E_DIR/window.$runs.out" 2>"$E2E_DIR/window.$runs.err") &
     window_pid=$!
     E2E_CLEANUP+=("kill $window_pid")
-    window=$(e2e_focus_window quire-window)
+    window=$(e2e_focus_window quire-window "$window_pid")
     require "the window opens" test -n "$window"
 }
 wait_ended() {
@@ -157,8 +157,10 @@ if command -v setxkbmap >/dev/null && setxkbmap de 2>/dev/null; then
     work="$E2E_DIR/german"
     mkdir "$work"
     start_window
-    keys z y at dead_circumflex e adiaeresis ssharp
-    text 'é'
+    # é from its dead key: xdotool would type it by binding it to a spare key
+    # for the one press, and a busy program has looked that key up after the
+    # binding was gone.
+    keys z y at dead_circumflex e adiaeresis ssharp dead_acute e
     keys F2
     check "a German layout types its own characters" file_is "$work/NONAME.DOC" 'zy@\210\204\341\202'
     setxkbmap us
