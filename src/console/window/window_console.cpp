@@ -23,6 +23,7 @@ ShiftState lastShift = 0;
 TerminationHook terminationHook = nullptr;
 bool farewellOpenLine = false;
 bool endingOnPurpose = false;  // Exit, or a termination that has kept the document
+bool farewellGiven = false;    // consoleFarewell(): further painting is not shown
 volatile sig_atomic_t endingSignal = 0;
 void (*idleHook)() = nullptr;
 uint32_t idleWaitMs = 0;
@@ -57,10 +58,10 @@ void installHandlers() {
 // The document is kept before the window goes, however it was closed.
 [[noreturn]] void endByTermination(int sig) {
     endingOnPurpose = true;
-    runTerminationHook(terminationHook, [] {
-        closeDisplay();
-        SDL_Quit();
-    });
+    // The window goes with the process: tearing it down first would only
+    // give the X server a last chance to refuse a request, which ends the
+    // process before the report is printed.
+    runTerminationHook(terminationHook, nullptr);
     dieBySignal(sig);
 }
 
@@ -90,7 +91,7 @@ uint32_t waitLimit(uint32_t now) {
 
 void waitForEvents() {
     uint32_t now = SDL_GetTicks();
-    presentScreen(screen, blinkPhaseAt(now), input.exposed);
+    if (!farewellGiven) presentScreen(screen, blinkPhaseAt(now), input.exposed);
     input.exposed = false;
     SDL_Event event;
     if (!SDL_WaitEventTimeout(&event, static_cast<int>(waitLimit(now)))) return;
@@ -159,8 +160,11 @@ ShiftState readShiftState() { return lastShift; }
 
 bool isMonochrome() { return false; }
 
+// The window stays as it is until the process ends, when it goes with the
+// connection to the display; nothing is drawn in it any more.
 void consoleFarewell(const uint8_t* text, size_t length) {
-    closeDisplay();
+    endingOnPurpose = true;
+    farewellGiven = true;
     writeUtf8(stdout, text, length);
     if (length > 0) farewellOpenLine = text[length - 1] != 0x0A;
     std::fflush(stdout);
@@ -168,8 +172,6 @@ void consoleFarewell(const uint8_t* text, size_t length) {
 
 void consoleExit(int status) {
     endingOnPurpose = true;
-    closeDisplay();
-    SDL_Quit();
     if (farewellOpenLine) std::fputs("\n", stdout);
     std::exit(status);
 }

@@ -18,8 +18,13 @@ printf 'alpha\r\nbeta' >"$work/in.txt"
 
 # Starts the window in the work directory with the arguments given; sets
 # window_pid and window.
+runs=0
 start_window() {
-    (cd "$work" && exec "$QUIRE" "$@" >"$E2E_DIR/window.out" 2>"$E2E_DIR/window.err") &
+    runs=$((runs + 1))
+    # Each run's output apart, shown should a check fail.
+    ln -sf "window.$runs.out" "$E2E_DIR/window.out"
+    ln -sf "window.$runs.err" "$E2E_DIR/window.err"
+    (cd "$work" && exec "$QUIRE" "$@" >"$E2E_DIR/window.$runs.out" 2>"$E2E_DIR/window.$runs.err") &
     window_pid=$!
     E2E_CLEANUP+=("kill $window_pid")
     window=$(e2e_focus_window quire-window "$window_pid")
@@ -171,5 +176,11 @@ if command -v setxkbmap >/dev/null && setxkbmap de 2>/dev/null; then
     setxkbmap us
 else
     echo "SKIPPED: another keyboard layout (needs setxkbmap and the German layout)"
+fi
+if ((E2E_FAILURES > 0)); then
+    for ((i = 1; i <= runs; ++i)); do
+        echo "--- run $i: standard output, then standard error ---"
+        cat "$E2E_DIR/window.$i.out" "$E2E_DIR/window.$i.err"
+    done
 fi
 e2e_finish
