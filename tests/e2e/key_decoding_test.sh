@@ -41,12 +41,15 @@ send_bytes "${CSI}1~"
 send_bytes "${CSI}200~p"$'\x0e\x19'"q${CSI}201~"
 check "a paste types only its text" wait_first_line "pqabCDex8é░"
 
-# Esc alone resolves after the wait, so the next letter is a letter, not Alt
-# with it; replies from the terminal type nothing.
+# Esc alone resolves after the wait: it closes the menu F10 opened (an Esc
+# taken with what follows it would be Alt with that), and only then does
+# the next letter go, to be a letter; replies from the terminal type nothing.
+send_keys F10
+wait_for "Load     F3" || fail "F10 opened no menu"
 send_bytes $'\e'
-sleep 0.5  # the time-out itself is what is tested: nothing on screen shows it
+check "Esc alone is Esc once the wait is over" wait_gone "Load     F3"
 send_bytes "${CSI}?1u${CSI}?62;22cz"
-check "Esc alone is Esc, replies are no keys" wait_first_line "pqzabCDex8é░"
+check "replies are no keys" wait_first_line "pqzabCDex8é░"
 
 # Insert 1 line in every form a terminal may send Shift-Ctrl-N in, and as
 # Alt-N; each adds one line.
