@@ -1,6 +1,6 @@
 #!/bin/bash
-# Takes docs/window.png: quire-window under Xvfb, with a short document typed
-# in, a block marked and the File menu open.
+# Takes docs/window.png: quire-window under Xvfb, with a short document
+# opened from the command line, a block marked and the File menu open.
 # Usage: scripts/window-screenshot.sh [path/to/quire-window] [out.png]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,7 +10,13 @@ for tool in Xvfb xdotool xwd convert; do
     command -v "$tool" >/dev/null || { echo "needs $tool: scripts/ensure-deps.sh --test" >&2; exit 1; }
 done
 
-work=$(mktemp -d /tmp/docsXXXX)  # a name that fits 8.3 shows as it is
+if [[ $(id -u) -eq 0 ]]; then
+    namespace=(unshare --mount --propagation private)
+else
+    namespace=(unshare --user --map-root-user --mount --propagation private)
+fi
+
+work=$(mktemp -d)
 mkfifo "$work/displayfd"
 # Room for the window at its own size: 720x400 pixels.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/displayfd" >/dev/null 2>&1 &
@@ -19,18 +25,30 @@ trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 read -r display <"$work/displayfd"
 export DISPLAY=:$display
 
-(cd "$work" && exec "$quire" 2>/dev/null &)
+printf '%s\r\n' \
+    "quire-window draws the PC text screen itself: the VGA font," \
+    "9x16 cells, the CGA colours and the blinking underline cursor." \
+    "" \
+    "Shift-Ctrl-B and Shift-Ctrl-K mark whole lines;" \
+    "Shift-Ctrl-O copies them, Shift-Ctrl-M moves them." \
+    "F10 opens the menus, F1 the help." >"$work/NOTES.TXT"
+
+# The notes live in /home/ann/notes, so that the name line shows a user's
+# own path; the directory exists only inside a mount namespace of the
+# window's own (a tmpfs over /home): the machine's /home is not touched.
+"${namespace[@]}" bash -c '
+    mount -t tmpfs -o mode=755 quire-screenshot /home
+    mkdir -p /home/ann/notes
+    cp "$1/NOTES.TXT" /home/ann/notes/
+    cd /home/ann/notes
+    HOME=/home/ann exec "$2" NOTES.TXT
+' screenshot "$work" "$quire" 2>/dev/null &
 window=$(xdotool search --sync --class quire-window | head -1)
 xdotool windowfocus --sync "$window"
+sleep 1
 
-type_line() { xdotool type --delay 15 "$1"; xdotool key Return; }
-xdotool key Insert
-type_line "quire-window draws the PC text screen itself: the VGA font,"
-type_line "9x16 cells, the CGA colours and the blinking underline cursor."
-type_line ""
-type_line "Shift-Ctrl-B and Shift-Ctrl-K mark whole lines;"
-type_line "Shift-Ctrl-O copies them, Shift-Ctrl-M moves them."
-xdotool key Up Up
+# Mark the two lines about the block commands and open the File menu.
+xdotool key Down Down Down
 xdotool key ctrl+shift+b
 xdotool key Down Down
 xdotool key ctrl+shift+k
