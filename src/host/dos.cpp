@@ -283,7 +283,25 @@ void readFoundEntries(const std::string& dirPath, std::vector<FoundEntry>& out) 
         if (e.readOnly) a |= FILE_READ_ONLY;
         out.push_back({a, std::move(e.shown)});
     }
-    std::sort(out.begin(), out.end(), lessByName);
+    // Host order often is search order already; otherwise the names are
+    // sorted by their upper-case forms, made once, and then by themselves,
+    // which is lessByName's order.
+    if (std::is_sorted(out.begin(), out.end(), lessByName)) return;
+    std::vector<std::string> upper(out.size());
+    std::vector<uint32_t> order(out.size());
+    for (uint32_t i = 0; i < out.size(); ++i) {
+        upper[i] = out[i].name;
+        for (char& c : upper[i]) c = asciiUpper(c);
+        order[i] = i;
+    }
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        int c = upper[a].compare(upper[b]);
+        return c != 0 ? c < 0 : out[a].name < out[b].name;
+    });
+    std::vector<FoundEntry> sorted;
+    sorted.reserve(out.size());
+    for (uint32_t i : order) sorted.push_back(std::move(out[i]));
+    out = std::move(sorted);
 }
 
 struct DirectorySnapshot {

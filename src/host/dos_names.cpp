@@ -121,33 +121,46 @@ void* checkShare(void* argument) {
 // Marks the files the process may not write. Only the kernel can tell (modes,
 // ACLs, read-only mounts, immutable files, privileges), one call a file, and
 // in a large directory those calls are most of the listing; so a large one
-// is shared out among a few helper threads. Each entry is checked by exactly
-// one thread, and all are done before this returns. The helpers take no
-// signals: those stay with the editor's own thread.
-void markReadOnly(int dirFd, std::vector<HostEntry>& entries) {
-    constexpr size_t ENTRIES_PER_THREAD = 1024;
-    constexpr size_t MAX_THREADS = 4;
-    size_t threads = std::min(MAX_THREADS, std::max<size_t>(1, entries.size() / ENTRIES_PER_THREAD));
-    PermissionShare shares[MAX_THREADS];
-    for (size_t i = 0; i < threads; ++i)
-        shares[i] = {dirFd, entries.data() + entries.size() * i / threads, entries.data() + entries.size() * (i + 1) / threads};
-    pthread_t helpers[MAX_THREADS];
-    bool started[MAX_THREADS] = {};
-    if (threads > 1) {
-        sigset_t all, previous;
-        sigfillset(&all);
-        if (pthread_sigmask(SIG_BLOCK, &all, &previous) == 0) {
-            for (size_t i = 1; i < threads; ++i)
-                started[i] = pthread_create(&helpers[i], nullptr, checkShare, &shares[i]) == 0;
-            (void)pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-        }
+// is shared out among a few helper threads, which the caller may leave at
+// work while it does what touches no entry's readOnly. Each entry is checked
+// by exactly one thread, and all are done when finishChecks() returns. The
+// helpers take no signals: those stay with the editor's own thread.
+struct PermissionChecks {
+    static constexpr size_t ENTRIES_PER_THREAD = 1024;
+    static constexpr size_t MAX_HELPERS = 4;
+    size_t shareCount = 0;
+    PermissionShare shares[MAX_HELPERS];
+    pthread_t helpers[MAX_HELPERS];
+    bool started[MAX_HELPERS] = {};
+};
+
+// Small directories are checked here and now; large ones are handed to
+// helpers. `entries` must not move or change size until finishChecks().
+void startChecks(PermissionChecks& checks, int dirFd, std::vector<HostEntry>& entries) {
+    size_t n = entries.size();
+    if (n < 2 * PermissionChecks::ENTRIES_PER_THREAD) {
+        PermissionShare all{dirFd, entries.data(), entries.data() + n};
+        (void)checkShare(&all);
+        return;
     }
-    (void)checkShare(&shares[0]);
-    for (size_t i = 1; i < threads; ++i) {
-        if (started[i])
-            (void)pthread_join(helpers[i], nullptr);
+    size_t count = std::min(PermissionChecks::MAX_HELPERS, n / PermissionChecks::ENTRIES_PER_THREAD);
+    checks.shareCount = count;
+    for (size_t i = 0; i < count; ++i)
+        checks.shares[i] = {dirFd, entries.data() + n * i / count, entries.data() + n * (i + 1) / count};
+    sigset_t all, previous;
+    sigfillset(&all);
+    if (pthread_sigmask(SIG_BLOCK, &all, &previous) != 0) return;  // all left to finishChecks()
+    for (size_t i = 0; i < count; ++i)
+        checks.started[i] = pthread_create(&checks.helpers[i], nullptr, checkShare, &checks.shares[i]) == 0;
+    (void)pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+void finishChecks(PermissionChecks& checks) {
+    for (size_t i = 0; i < checks.shareCount; ++i) {
+        if (checks.started[i])
+            (void)pthread_join(checks.helpers[i], nullptr);
         else
-            (void)checkShare(&shares[i]);  // no thread for it: done here
+            (void)checkShare(&checks.shares[i]);  // no thread for it: done here
     }
 }
 
@@ -162,6 +175,7 @@ bool readHostEntries(const std::string& dirPath, DirectoryKey& key, std::vector<
         return false;
     }
     key = {dirStat.st_dev, dirStat.st_ino};
+    std::vector<HostEntry> read;
     while (const dirent* d = readdir(dir)) {
         if (d->d_name[0] == '.' && (d->d_name[1] == 0 || (d->d_name[1] == '.' && d->d_name[2] == 0))) continue;
         HostEntry e{d->d_name, d->d_type == DT_REG || d->d_type == DT_DIR, d->d_type == DT_DIR, false};
@@ -171,11 +185,19 @@ bool readHostEntries(const std::string& dirPath, DirectoryKey& key, std::vector<
             e.listable = known && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
             e.directory = known && S_ISDIR(st.st_mode);
         }
-        out.push_back(std::move(e));
+        read.push_back(std::move(e));
     }
-    if (withAttributes) markReadOnly(dirFd, out);
+    // The entries are put in name order while their files are checked: the
+    // sort only reads names, the checks only write readOnly.
+    PermissionChecks checks;
+    if (withAttributes) startChecks(checks, dirFd, read);
+    std::vector<uint32_t> order(read.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&read](uint32_t a, uint32_t b) { return read[a].name < read[b].name; });
+    finishChecks(checks);
     closedir(dir);
-    std::sort(out.begin(), out.end(), [](const HostEntry& a, const HostEntry& b) { return a.name < b.name; });
+    out.reserve(out.size() + read.size());
+    for (uint32_t i : order) out.push_back(std::move(read[i]));
     return true;
 }
 

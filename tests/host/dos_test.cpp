@@ -324,6 +324,15 @@ TEST_F(DosTest, SearchListsDotsFirstThenNamesWithTheirAttributes) {
     EXPECT_EQ(search(0x1F), (std::vector<Found>{{0x10, "."}, {0x10, ".."}}));
 }
 
+// The search orders names by their ASCII upper case, then by the names
+// themselves, which is not the host's byte order.
+TEST_F(DosTest, SearchOrderIgnoresCaseThenTellsCaseApart) {
+    for (const char* name : {"AB", "Ab", "B", "Z", "_x", "a", "a_b", "ab", "~z"}) writeHostFile(root / name, "");
+    std::vector<std::string> names;
+    for (const Found& f : search(0x07)) names.push_back(f.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "AB", "Ab", "ab", "a_b", "B", "Z", "_x", "~z"}));
+}
+
 TEST_F(DosTest, FifosAreNeitherListedNorOpened) {
     ASSERT_EQ(mkfifo((root / "pipe").c_str(), 0666), 0);
     writeHostFile(root / "plain", "p");
