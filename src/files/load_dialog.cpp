@@ -180,7 +180,11 @@ void listDirectoryEntries() {
     paintBox(LOAD_DIALOG_BOX, BOX_ROW, BOX_COLUMN);
     writeRun(PATTERN_ROW, PATTERN_COLUMN, textOf(PATTERN), ATTR_LOAD_BOX);
     dialog = LoadDialogState{0, 0, 0, 0, 1, 1, 0};
+    // Both passes see one reading of the directory: nothing waits on the user
+    // between them, and the files and directories listed then agree.
+    beginDirectorySnapshot();
     if (listPass(FILE_PASS_MASK, false)) (void)listPass(DIRECTORY_PASS_MASK, true);
+    endDirectorySnapshot();
     clearTails();
     if (dialog.count() > 0) drawEntryList();
 }

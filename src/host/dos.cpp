@@ -267,20 +267,65 @@ bool shownNameFor(const char* hostName, uint8_t name[13]) {
     return true;
 }
 
+namespace {
+
+// Every listable entry of a directory as a search sees it, in search order;
+// a search is this list filtered, which keeps the order.
+void readFoundEntries(const std::string& dirPath, std::vector<FoundEntry>& out) {
+    std::vector<ListedEntry> entries;
+    // A directory that cannot be read (or is gone) lists nothing.
+    listDirectory(dirPath, entries, true);
+    out.clear();
+    out.reserve(entries.size());
+    for (ListedEntry& e : entries) {
+        uint8_t a = e.directory ? FILE_DIRECTORY : 0;
+        if (e.host[0] == '.') a |= FILE_HIDDEN;
+        if (e.readOnly) a |= FILE_READ_ONLY;
+        out.push_back({a, std::move(e.shown)});
+    }
+    std::sort(out.begin(), out.end(), lessByName);
+}
+
+struct DirectorySnapshot {
+    bool held = false;
+    bool taken = false;
+    std::string dirPath;
+    std::vector<FoundEntry> entries;
+};
+
+DirectorySnapshot snapshot;
+
+// The entries of `dirPath`: read now, unless a held snapshot has them.
+const std::vector<FoundEntry>& foundEntriesOf(const std::string& dirPath, std::vector<FoundEntry>& scratch) {
+    if (!snapshot.held) {
+        readFoundEntries(dirPath, scratch);
+        return scratch;
+    }
+    if (!snapshot.taken || snapshot.dirPath != dirPath) {
+        readFoundEntries(dirPath, snapshot.entries);
+        snapshot.dirPath = dirPath;
+        snapshot.taken = true;
+    }
+    return snapshot.entries;
+}
+
+}  // namespace
+
+void beginDirectorySnapshot() {
+    snapshot = DirectorySnapshot{};
+    snapshot.held = true;
+}
+
+void endDirectorySnapshot() { snapshot = DirectorySnapshot{}; }
+
 bool findFirst(const char* pattern, uint8_t attributes) {
     search = Search{};
     const Drive& drive = drives().drives[drives().currentDrive];
     Place place{drives().currentDrive, drive.current};
-    std::vector<ListedEntry> entries;
+    std::vector<FoundEntry> scratch;
     // A directory that cannot be read (or is gone) still offers the way out.
-    listDirectory(hostPath(place), entries, true);
-    for (const ListedEntry& e : entries) {
-        uint8_t a = e.directory ? FILE_DIRECTORY : 0;
-        if (e.host[0] == '.') a |= FILE_HIDDEN;
-        if (e.readOnly) a |= FILE_READ_ONLY;
-        if (matchesMask(a, attributes) && matchesPattern(pattern, e.shown.c_str())) search.found.push_back({a, e.shown});
-    }
-    std::sort(search.found.begin(), search.found.end(), lessByName);
+    for (const FoundEntry& e : foundEntriesOf(hostPath(place), scratch))
+        if (matchesMask(e.attributes, attributes) && matchesPattern(pattern, e.name.c_str())) search.found.push_back(e);
     if (!place.components.empty() && (attributes & FILE_DIRECTORY)) {
         for (const char* dots : {"..", "."})
             if (matchesPattern(pattern, dots)) search.found.insert(search.found.begin(), {FILE_DIRECTORY, dots});

@@ -42,6 +42,14 @@ void changeDirectory(const char* name);
 bool findFirst(const char* pattern, uint8_t attributes);
 bool findNext();
 
+// Between these two calls every findFirst() of one directory reads it only
+// once: the later searches see the entries, names and attributes the first
+// one saw. For searches that together build one view of a directory with
+// no waiting on the user between them; a search after the end reads the
+// directory anew.
+void beginDirectorySnapshot();
+void endDirectorySnapshot();
+
 FileHandle openFile(const char* name);
 // The file is written beside its target and takes the target's place only
 // when commitFile() succeeds; closeFile() without commitFile() abandons it.

@@ -9,12 +9,15 @@
 // sees the same names.
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "console/cp437.h"
@@ -25,7 +28,7 @@ namespace dos_host {
 namespace {
 
 struct DirectoryNames {
-    std::map<std::string, std::string> shownByHost;
+    std::unordered_map<std::string, std::string> shownByHost;  // looked up only, never walked
     std::map<std::string, std::string> hostByShown;       // shown names and spare aliases
     std::map<std::string, std::string> hostByAliasUpper;  // aliases are ASCII upper case
     // Short names for entries shown under their own, made only when a path
@@ -101,6 +104,53 @@ struct HostEntry {
     bool readOnly;
 };
 
+// A run of entries whose files one thread checks for write permission.
+struct PermissionShare {
+    int dirFd;
+    HostEntry* begin;
+    HostEntry* end;
+};
+
+void* checkShare(void* argument) {
+    const PermissionShare& share = *static_cast<const PermissionShare*>(argument);
+    for (HostEntry* e = share.begin; e != share.end; ++e)
+        if (e->listable && !e->directory) e->readOnly = faccessat(share.dirFd, e->name.c_str(), W_OK, AT_EACCESS) != 0;
+    return nullptr;
+}
+
+// Marks the files the process may not write. Only the kernel can tell (modes,
+// ACLs, read-only mounts, immutable files, privileges), one call a file, and
+// in a large directory those calls are most of the listing; so a large one
+// is shared out among a few helper threads. Each entry is checked by exactly
+// one thread, and all are done before this returns. The helpers take no
+// signals: those stay with the editor's own thread.
+void markReadOnly(int dirFd, std::vector<HostEntry>& entries) {
+    constexpr size_t ENTRIES_PER_THREAD = 1024;
+    constexpr size_t MAX_THREADS = 4;
+    size_t threads = std::min(MAX_THREADS, std::max<size_t>(1, entries.size() / ENTRIES_PER_THREAD));
+    PermissionShare shares[MAX_THREADS];
+    for (size_t i = 0; i < threads; ++i)
+        shares[i] = {dirFd, entries.data() + entries.size() * i / threads, entries.data() + entries.size() * (i + 1) / threads};
+    pthread_t helpers[MAX_THREADS];
+    bool started[MAX_THREADS] = {};
+    if (threads > 1) {
+        sigset_t all, previous;
+        sigfillset(&all);
+        if (pthread_sigmask(SIG_BLOCK, &all, &previous) == 0) {
+            for (size_t i = 1; i < threads; ++i)
+                started[i] = pthread_create(&helpers[i], nullptr, checkShare, &shares[i]) == 0;
+            (void)pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        }
+    }
+    (void)checkShare(&shares[0]);
+    for (size_t i = 1; i < threads; ++i) {
+        if (started[i])
+            (void)pthread_join(helpers[i], nullptr);
+        else
+            (void)checkShare(&shares[i]);  // no thread for it: done here
+    }
+}
+
 bool readHostEntries(const std::string& dirPath, DirectoryKey& key, std::vector<HostEntry>& out,
                      bool withAttributes) {
     int dirFd = open(dirPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -113,19 +163,17 @@ bool readHostEntries(const std::string& dirPath, DirectoryKey& key, std::vector<
     }
     key = {dirStat.st_dev, dirStat.st_ino};
     while (const dirent* d = readdir(dir)) {
-        std::string name = d->d_name;
-        if (name == "." || name == "..") continue;
-        HostEntry e{name, d->d_type == DT_REG || d->d_type == DT_DIR, d->d_type == DT_DIR, false};
+        if (d->d_name[0] == '.' && (d->d_name[1] == 0 || (d->d_name[1] == '.' && d->d_name[2] == 0))) continue;
+        HostEntry e{d->d_name, d->d_type == DT_REG || d->d_type == DT_DIR, d->d_type == DT_DIR, false};
         if (d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) {
             struct stat st {};
             bool known = fstatat(dirFd, d->d_name, &st, 0) == 0;
             e.listable = known && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
             e.directory = known && S_ISDIR(st.st_mode);
         }
-        if (withAttributes && e.listable && !e.directory)
-            e.readOnly = faccessat(dirFd, d->d_name, W_OK, AT_EACCESS) != 0;
         out.push_back(std::move(e));
     }
+    if (withAttributes) markReadOnly(dirFd, out);
     closedir(dir);
     std::sort(out.begin(), out.end(), [](const HostEntry& a, const HostEntry& b) { return a.name < b.name; });
     return true;
@@ -220,8 +268,12 @@ bool listDirectory(const std::string& dirPath, std::vector<ListedEntry>& out, bo
     std::vector<HostEntry> entries;
     DirectoryNames* names = namesOf(dirPath, entries, withAttributes);
     if (!names) return false;
-    for (const HostEntry& e : entries)
-        if (e.listable) out.push_back({e.name, names->shownByHost[e.name], e.directory, e.readOnly});
+    out.reserve(out.size() + entries.size());
+    for (HostEntry& e : entries) {
+        if (!e.listable) continue;
+        const std::string& shown = names->shownByHost[e.name];
+        out.push_back({std::move(e.name), shown, e.directory, e.readOnly});
+    }
     return true;
 }
 

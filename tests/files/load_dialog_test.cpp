@@ -177,6 +177,27 @@ TEST_F(LoadDialogTest, HiddenEntriesAreListedFilesBeforeDirectories) {
                                                "", "", "", "", "", "", "", ""}));
 }
 
+// Each opening lists the directory as it is then, whatever an earlier one saw.
+TEST_F(LoadDialogTest, ReopeningListsWhatTheDirectoryHoldsNow) {
+    writeHostFile("old", "");
+    writeHostFile("kept", "");
+    fs::create_directory(directory / "gone");
+    auto rows = [] {
+        std::vector<std::string> shown;
+        for (int r = 1; r <= 5; ++r) shown.push_back(listRow(r));
+        return shown;
+    };
+    pressF3();
+    EXPECT_EQ(rows(), (std::vector<std::string>{"kept", "old", "\x10.", "\x10..", "\x10gone"}));
+    startFreshEditor();
+    fs::remove(directory / "old");
+    fs::remove(directory / "gone");
+    writeHostFile("new", "");
+    fs::create_directory(directory / "made");
+    pressF3();
+    EXPECT_EQ(rows(), (std::vector<std::string>{"kept", "new", "\x10.", "\x10..", "\x10made"}));
+}
+
 struct PagingCase {
     const char* what;
     int entries;

@@ -682,6 +682,59 @@ TEST_F(DosTest, FilesTheUserCannotWriteAreReadOnly) {
     EXPECT_EQ(hostNames(root), (std::vector<std::string>{"locked.txt", "open.txt"}));
 }
 
+// A directory large enough that its files are checked by several threads:
+// every file is marked by its own permission, wherever it falls, and links
+// count as what they point to.
+TEST_F(DosTest, LargeDirectoriesMarkExactlyTheFilesTheUserCannotWrite) {
+    constexpr int FILES = 5000;
+    fs::permissions(root, static_cast<fs::perms>(0777));
+    std::vector<Found> expected{{0x01, "LINK.RO"}, {0x00, "LINK.RW"}, {0x10, "LINKDIR"}};
+    for (int i = 0; i < FILES; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "F%04d.TXT", i);
+        writeHostFile(root / name, "");
+        bool locked = i % 7 == 0 || i == FILES - 1;
+        fs::permissions(root / name, static_cast<fs::perms>(locked ? 0444 : 0666));
+        expected.push_back({static_cast<uint8_t>(locked ? 0x01 : 0x00), name});
+    }
+    fs::create_directory(root / "SUB");
+    fs::permissions(root / "SUB", static_cast<fs::perms>(0555));
+    ASSERT_EQ(symlink("F0000.TXT", (root / "LINK.RO").c_str()), 0);
+    ASSERT_EQ(symlink("F0001.TXT", (root / "LINK.RW").c_str()), 0);
+    ASSERT_EQ(symlink("SUB", (root / "LINKDIR").c_str()), 0);
+    expected.push_back({0x10, "SUB"});
+    std::sort(expected.begin(), expected.end(), [](const Found& a, const Found& b) { return a.name < b.name; });
+    int result = unprivileged([&] {
+        if (writesDespitePermissions(root / "F0000.TXT")) return PERMISSIONS_DO_NOT_BIND;
+        return search(0x1F) == expected ? 1 : 0;
+    });
+    if (result < 0 || result == PERMISSIONS_DO_NOT_BIND) GTEST_SKIP() << "no user whom permissions bind";
+    EXPECT_EQ(result, 1) << "the search's attributes differ from the files' permissions";
+    fs::permissions(root / "SUB", static_cast<fs::perms>(0755));
+}
+
+// Searches inside a snapshot see the directory as the first one read it;
+// the next search after it reads the directory anew.
+TEST_F(DosTest, SearchesInASnapshotShareOneReadingAndLaterOnesReadAgain) {
+    writeHostFile(root / "a.txt", "a");
+    writeHostFile(root / "b.txt", "b");
+    fs::create_directory(root / "dir");
+    fs::create_directory(root / "dir" / "inner");
+    beginDirectorySnapshot();
+    EXPECT_EQ(search(0x07), (std::vector<Found>{{0x00, "a.txt"}, {0x00, "b.txt"}}));
+    fs::remove(root / "a.txt");
+    writeHostFile(root / "c.txt", "c");
+    EXPECT_EQ(search(0x1F), (std::vector<Found>{{0x00, "a.txt"}, {0x00, "b.txt"}, {0x10, "dir"}}));
+    changeDirectory("dir");
+    EXPECT_EQ(search(0x1F), (std::vector<Found>{{0x10, "."}, {0x10, ".."}, {0x10, "inner"}}))
+        << "another directory is read for itself";
+    changeDirectory("..");
+    endDirectorySnapshot();
+    EXPECT_EQ(search(0x1F), (std::vector<Found>{{0x00, "b.txt"}, {0x00, "c.txt"}, {0x10, "dir"}}));
+    fs::remove(root / "b.txt");
+    EXPECT_EQ(search(0x07), (std::vector<Found>{{0x00, "c.txt"}})) << "no snapshot, no reuse";
+}
+
 TEST_F(DosTest, DirectoriesThatCannotBeListedAreNotEntered) {
     fs::create_directories(root / "closed");
     fs::create_directories(root / "open");
