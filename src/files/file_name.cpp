@@ -6,6 +6,7 @@
 
 FileName fileName = {{'N', 'O', 'N', 'A', 'M', 'E', '.', 'D', 'O', 'C', 0, 0, 0}};
 PathText pathText;
+char pathAnchor[HOST_PATH_SIZE];
 
 namespace {
 
@@ -24,6 +25,9 @@ constexpr size_t MAX_DIRECTORY_PREFIX = sizeof(PathText::text) - 1 - NAME_FIELD;
 // banner. Cutting the directory short, or keeping an older path, would make
 // Save write somewhere other than where the document came from.
 void buildPath() {
+    // The composed path begins with its drive and the root: it names its
+    // file by itself.
+    pathAnchor[0] = 0;
     char directory[65];
     size_t n = 0;
     if (getCurrentDirectory(directory)) {

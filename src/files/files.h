@@ -21,10 +21,18 @@ struct PathText {
 
 extern FileName fileName;
 extern PathText pathText;
+// The file Save writes when pathText holds a name as the user typed it: the
+// host path that name stood for when Write to saved under it. A relative
+// name on row 24 would otherwise be resolved afresh at each Save, and after
+// the user changed directory or drive Save would write, unasked, to another
+// file of that name. Empty when pathText names its file by itself (a path
+// buildPath() composed, or none).
+extern char pathAnchor[HOST_PATH_SIZE];
 
 // Composes pathText from the current drive, its directory and fileName, and
-// paints the name line. A directory the path cannot hold whole gives an
-// empty path, which Save refuses: the path never names another place.
+// paints the name line; pathAnchor is emptied. A directory the path cannot
+// hold whole gives an empty path, which Save refuses: the path never names
+// another place.
 void buildPath();
 // Row 24: pathText's characters (as many as its length says), then blanks.
 void drawNameLine();
@@ -56,14 +64,20 @@ extern LineEnds lineEnds;
 // then: when the file would not fit in the pool or cannot be read at all,
 // nothing has changed; when reading failed part way (a read error, or the
 // file grew past the pool since it was measured), the document is the part
-// read and pathText has been emptied, so that Save refuses until the user
-// gives a name, instead of writing the part over a whole file.
+// read and pathText and pathAnchor have been emptied, so that Save refuses
+// until the user gives a name, instead of writing the part over a whole
+// file.
 [[nodiscard]] bool readDocument(FileHandle handle);
 // Writes every line with the line end of lineEnds between lines to `path`
 // (zero-terminated within its length); true marks the document unmodified.
 // False, after the ERROR banner, when anything failed: the file on disk is
 // then as it was.
 [[nodiscard]] bool saveDocument(const PathText& path);
+// saveDocument() for the host path `hostPath` (see createHostFile()).
+[[nodiscard]] bool saveDocumentAt(const char* hostPath);
+// F2 and File -> Save: saveDocument(pathText), or to pathAnchor when Write
+// to has set one.
+[[nodiscard]] bool saveToCurrentPath();
 // Writes every line with the line end of lineEnds between lines to the open
 // `handle`, the bytes Save writes; false when a write failed. Walks the
 // document through the WorkingLine.
@@ -171,7 +185,8 @@ extern FieldText writeToName;
 // File -> Write to: a box with the field holding writeToName; Enter saves the
 // document under the typed name (resolved like every name: relative to the
 // current directory unless it says otherwise). A successful save makes the
-// typed name pathText, shown on row 24, and F2 then writes there; Esc or a
-// failed save (the ERROR banner) leaves pathText as it was. fileName never
+// typed name pathText, shown on row 24 as typed, and the file it named
+// pathAnchor, which F2 then writes even after the current directory or drive
+// changed; Esc or a failed save (the ERROR banner) leaves both as they were. fileName never
 // changes. Leaves the cursor shape alone and its box on the screen.
 void runWriteToPrompt();

@@ -87,6 +87,10 @@ bool documentIsOneEmptyLine() {
 }
 
 bool documentHostPath(char out[HOST_PATH_SIZE]) {
+    if (pathAnchor[0] != 0) {
+        std::memcpy(out, pathAnchor, std::strlen(pathAnchor) + 1);
+        return true;
+    }
     char path[sizeof pathText.text + 1];
     terminated(pathText.text, pathText.length, path);
     if (path[0] != 0 && hostPathOf(path, out)) return true;

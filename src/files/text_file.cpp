@@ -187,6 +187,7 @@ bool readDocument(FileHandle handle) {
     storing.budget = blocksAvailable();
     if (readPieces<true>(handle, storing) != ReadResult::Complete) {
         pathText = PathText{};
+        pathAnchor[0] = 0;
         drawNameLine();
         showError();
         return false;
@@ -196,17 +197,11 @@ bool readDocument(FileHandle handle) {
     return true;
 }
 
+namespace {
+
 // Writes go to a new file that replaces the old one only once everything is
 // on disk, so any failure leaves the old file as it was and is reported.
-bool saveDocument(const PathText& path) {
-    char name[sizeof path.text + 1];
-    size_t length = 0;
-    while (length < path.length && length < sizeof path.text && path.text[length] != 0) {
-        name[length] = static_cast<char>(path.text[length]);
-        ++length;
-    }
-    name[length] = 0;
-    FileHandle handle = createFile(name);
+bool saveInto(FileHandle handle) {
     if (handle == NO_FILE) {
         showError();
         return false;
@@ -221,6 +216,23 @@ bool saveDocument(const PathText& path) {
     }
     return saved;
 }
+
+}  // namespace
+
+bool saveDocument(const PathText& path) {
+    char name[sizeof path.text + 1];
+    size_t length = 0;
+    while (length < path.length && length < sizeof path.text && path.text[length] != 0) {
+        name[length] = static_cast<char>(path.text[length]);
+        ++length;
+    }
+    name[length] = 0;
+    return saveInto(createFile(name));
+}
+
+bool saveDocumentAt(const char* hostPath) { return saveInto(createHostFile(hostPath)); }
+
+bool saveToCurrentPath() { return pathAnchor[0] != 0 ? saveDocumentAt(pathAnchor) : saveDocument(pathText); }
 
 // The printer gathers the lines into one job that is sent at the end; the
 // lines before a failed write are still sent.

@@ -72,8 +72,17 @@ void runWriteToPrompt() {
     typed.length = writeToName.length;
     std::memcpy(typed.text, writeToName.text, writeToName.length);
     typed.text[typed.length] = 0;
-    // A failed save has shown the ERROR banner; the old path stays.
-    if (!saveDocument(typed)) return;
+    // The name is resolved once, now, and the file it names is the one every
+    // later Save writes. A name that resolves to nothing is handed on as it
+    // is, for createFile() to refuse.
+    static char target[HOST_PATH_SIZE];  // 4 KB: kept off the stack
+    bool resolved = hostPathOf(reinterpret_cast<const char*>(typed.text), target);
+    // A failed save has shown the ERROR banner; the old path and file stay.
+    if (!(resolved ? saveDocumentAt(target) : saveDocument(typed))) return;
     pathText = typed;
+    if (resolved)
+        std::memcpy(pathAnchor, target, std::strlen(target) + 1);
+    else
+        pathAnchor[0] = 0;
     drawNameLine();
 }

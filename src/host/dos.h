@@ -78,6 +78,11 @@ inline constexpr size_t HOST_PATH_SIZE = 4096;
 // passes them) stands for; the entry need not exist. False when the name
 // resolves to no path or the path does not fit.
 bool hostPathOf(const char* name, char out[HOST_PATH_SIZE]);
+// createFile() for the host path `hostPath` (absolute, as hostPathOf()
+// gives it): the same checks, links followed the same way, the same commit.
+// A name resolved once this way keeps naming the same file when the current
+// drive or directory changes later.
+FileHandle createHostFile(const char* hostPath);
 // The program's state directory: $XDG_STATE_HOME/quire when that variable
 // holds an absolute path, else ~/.local/state/quire; made (mode 0700) when
 // missing, and closed to others when it was not. False when it cannot be

@@ -284,6 +284,12 @@ FileHandle openFile(const char* name) {
 FileHandle createFile(const char* name) {
     std::string target;
     if (!hostFileName(name, target)) return NO_FILE;
+    return createHostFile(target.c_str());
+}
+
+FileHandle createHostFile(const char* hostPath) {
+    std::string target = hostPath;
+    if (target.empty() || target[0] != '/') return NO_FILE;
     bool exists = false;
     struct stat st {};
     if (!followLinks(target, exists, st)) return NO_FILE;

@@ -37,7 +37,7 @@ void helpKey() {
 
 void saveKey() {
     // A failed save has already shown the ERROR banner; the repaint clears it.
-    (void)saveDocument(pathText);
+    (void)saveToCurrentPath();
     refreshText();
 }
 

@@ -52,7 +52,7 @@ void runFileItem(uint16_t item) {
     case SAVE:
         // A failed save has shown the ERROR banner already; the menus'
         // repaint takes it down.
-        (void)saveDocument(pathText);
+        (void)saveToCurrentPath();
         refreshText();
         break;
     case WRITE_TO:

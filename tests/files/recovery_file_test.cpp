@@ -105,6 +105,23 @@ TEST_F(RecoveryWrite, TakenNamesAreKeptAndEachPlaceTriesSave2ToSave9) {
     EXPECT_EQ(entriesBelow(directory).size(), expected.size() + 1);
 }
 
+// A name typed in Write to names the file it named then, wherever the
+// user has gone since; its recovery file goes beside that file.
+TEST_F(RecoveryWrite, AfterWriteToTheDocumentGoesBesideTheFileWrittenTo) {
+    fs::create_directory(directory / "sub");
+    writeToName = FieldText{};
+    scriptText("notes.txt");
+    scriptKeys({ENTER_KEY});
+    runWriteToPrompt();
+    changeDirectory("sub");
+    type({"later"});
+    std::string used;
+    ASSERT_EQ(recover(used), RecoveryOutcome::Written);
+    EXPECT_EQ(used, hostPath("notes.txt.save"));
+    EXPECT_EQ(contents(used), "later");
+    EXPECT_TRUE(fs::is_empty(directory / "sub"));
+}
+
 // A directory too deep to be said in 64 bytes leaves the path empty; the
 // recovery file then goes under the file's own name in the working
 // directory, never under a name made of ".save" alone.

@@ -203,7 +203,8 @@ TEST_F(TextFileTest, ReadErrorBeforeAnythingChangedIsReported) {
 // store it. When the second pass fails part way, only the lines before the
 // failure are in the document; saving that under the file's name would cut
 // the file short on disk. Here the file is the one the editor had open
-// before (its path is the one on row 24), as when a file is loaded again.
+// before (its path is the one on row 24), as when a file is loaded again,
+// or the one last written to a typed name.
 TEST_F(TextFileTest, FailurePartWayKeepsThePartReadAndNoPathToSaveItOver) {
     std::string original;
     for (int i = 1; i <= 1000; ++i) original += "line " + std::to_string(i) + "\r\n";
@@ -215,16 +216,25 @@ TEST_F(TextFileTest, FailurePartWayKeepsThePartReadAndNoPathToSaveItOver) {
         FileGate::Then then;
         std::string growth;
         unsigned poolLimit;  // 1,001 lines fit; 3,001 do not
+        bool writtenTo;      // the path on row 24 is a name typed in Write to
     } cases[] = {
-        {"a read error after the first piece", FileGate::Then::Refuse, "", 0},
-        {"the file grows past the pool between the passes", FileGate::Then::Grow, growth, 1200},
+        {"a read error after the first piece", FileGate::Then::Refuse, "", 0, false},
+        {"the file grows past the pool between the passes", FileGate::Then::Grow, growth, 1200, false},
+        {"a read error, the file last written to", FileGate::Then::Refuse, "", 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        writeHostFile("BOOK.TXT", original);
         std::memcpy(fileName.name, "BOOK.TXT\0\0\0\0\0", sizeof fileName.name);
         buildPath();
         setDocument({"the text before"});
+        if (c.writtenTo) {
+            writeToName = FieldText{};
+            scriptText("BOOK.TXT");
+            scriptKeys({ENTER_KEY});
+            runWriteToPrompt();
+            ASSERT_EQ(readHostFile("BOOK.TXT"), "the text before");
+        }
+        writeHostFile("BOOK.TXT", original);
         setPoolLimitForTests(c.poolLimit);
 
         FileGate gate;
@@ -267,7 +277,7 @@ TEST_F(TextFileTest, FailurePartWayKeepsThePartReadAndNoPathToSaveItOver) {
         EXPECT_EQ(rowText(24), std::string(SCREEN_COLS, ' '));
         resetScreen();
         scriptKeys({ESC_KEY});
-        EXPECT_FALSE(saveDocument(pathText));
+        EXPECT_FALSE(saveToCurrentPath());
         EXPECT_TRUE(errorBannerShown());
         const std::string onDisk = readHostFile("BOOK.TXT");
         EXPECT_TRUE(onDisk == original + c.growth) << onDisk.size() << " bytes on disk";

@@ -188,4 +188,97 @@ TEST_F(WriteToTest, TypedNamesResolveLikeEveryName) {
     EXPECT_EQ(readHostFile("sub/five"), "text");
 }
 
+// The typed name stays on row 24 as typed, but Save keeps writing the file
+// it named when Write to saved there: entering another directory in the
+// Load dialog (which stays current after Esc) or changing drive must not
+// send Save to another file of that name.
+TEST_F(WriteToTest, SaveWritesTheFileTheTypedNameNamedAfterDirectoryOrDriveChanges) {
+    struct Case {
+        std::string typed;
+        fs::path written;  // below the case's root; typed from its a/
+    };
+    const Case cases[] = {
+        {"notes.txt", "a/notes.txt"},
+        {"..\\x.txt", "x.txt"},
+        {"C:notes.txt", "a/notes.txt"},
+        {"E:\\a\\abs.txt", "a/abs.txt"},
+    };
+    enum class Move { LoadDialogEsc, DriveChange };
+    struct Save {
+        const char* what;
+        std::vector<ScriptedKey> keys;
+    };
+    const Save saves[] = {
+        {"F2", {extended(SCAN_F2)}},
+        {"File -> Save", {extended(SCAN_F10), extended(SCAN_DOWN), ENTER_KEY}},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+        for (Move move : {Move::LoadDialogEsc, Move::DriveChange})
+            for (const Save& save : saves) {
+                SCOPED_TRACE(c.typed + (move == Move::DriveChange ? ", drive change, " : ", into b, ") + save.what);
+                const fs::path root = directory / ("case" + std::to_string(++n));
+                fs::create_directories(root / "a" / "b");
+                fs::create_directories(root / "d");
+                // What a Save resolving the name afresh would overwrite.
+                for (const fs::path& theirs : {root / "a" / "b" / "notes.txt", root / "a" / "x.txt",
+                                               root / "d" / "notes.txt"})
+                    writeHostFile(theirs.lexically_relative(directory), "theirs");
+
+                startFreshEditor();
+                resetDosForTests();
+                mapDriveForTests('D', (root / "d").c_str());
+                mapDriveForTests('E', root.c_str());
+                ASSERT_TRUE(enterHostDirectory((root / "a").c_str()));
+                setDocument({"first"});
+                writeToName = FieldText{};
+                prompt(c.typed, {ENTER_KEY});
+                const fs::path written = (root / c.written).lexically_relative(directory);
+                ASSERT_EQ(readHostFile(written), "first");
+
+                if (move == Move::LoadDialogEsc) {
+                    // Files first, then ".", ".." and b, the last entry.
+                    scriptKeys({extended(SCAN_F3), extended(SCAN_PGDN), ENTER_KEY, ESC_KEY});
+                    runScript();
+                    char current[HOST_PATH_SIZE];
+                    ASSERT_TRUE(hostPathOf("x", current));
+                    EXPECT_EQ(std::string(current), (root / "a" / "b" / "x").string()) << "b is current";
+                } else {
+                    selectDrive(3);
+                    ASSERT_EQ(getCurrentDrive(), 3);
+                }
+                scriptText("X");
+                scriptKeys(save.keys);
+                runScript();
+
+                EXPECT_EQ(readHostFile(written), "Xirst") << "the typed X replaced the f";
+                EXPECT_EQ(pathString(), c.typed);
+                EXPECT_EQ(rowText(24), c.typed + std::string(SCREEN_COLS - c.typed.size(), ' '));
+                for (const fs::path& theirs : {root / "a" / "b" / "notes.txt", root / "a" / "x.txt",
+                                               root / "d" / "notes.txt"})
+                    EXPECT_EQ(readHostFile(theirs.lexically_relative(directory)), "theirs") << theirs;
+                for (const fs::path& other : {root / "a" / "b", root / "d"})
+                    EXPECT_EQ(std::distance(fs::directory_iterator(other), fs::directory_iterator()), 1) << other;
+            }
+}
+
+// A load, or a path composed afresh, ends what Write to set: Save then
+// writes the loaded file.
+TEST_F(WriteToTest, LoadingAFileEndsTheTypedName) {
+    fs::create_directory(directory / "b");
+    writeHostFile("b/B.TXT", "bb");
+    setDocument({"first"});
+    prompt("notes.txt", {ENTER_KEY});
+    changeDirectory("b");
+    const uint8_t name[13] = {'B', '.', 'T', 'X', 'T'};
+    ASSERT_TRUE(loadNamedFile(name));
+    changeDirectory("..");
+    scriptText("X");
+    scriptKeys({extended(SCAN_F2)});
+    runScript();
+    EXPECT_EQ(readHostFile("b/B.TXT"), "Xb");
+    EXPECT_EQ(readHostFile("notes.txt"), "first");
+    EXPECT_EQ(directoryEntries(), (std::vector<std::string>{"b", "notes.txt"}));
+}
+
 }  // namespace

@@ -636,6 +636,17 @@ TEST_F(DosTest, HostPathsOfNamesFollowDrivesDirectoriesAndAliases) {
     ASSERT_TRUE(hostPathOf("..\\x", path));
     EXPECT_EQ(std::string(path), (root / "x").string());
     EXPECT_FALSE(hostPathOf("", path));
+
+    // A file created by its host path stays where that path leads.
+    ASSERT_TRUE(hostPathOf("notes.txt", path));
+    changeDirectory("..");
+    FileHandle h = createHostFile(path);
+    ASSERT_NE(h, NO_FILE);
+    ASSERT_TRUE(writeFile(h, reinterpret_cast<const uint8_t*>("n"), 1) && commitFile(h));
+    closeFile(h);
+    EXPECT_EQ(hostNames(root / "a directory with a long name"), std::vector<std::string>{"notes.txt"});
+    EXPECT_EQ(createHostFile("notes.txt"), NO_FILE) << "a relative host path is no anchor";
+    EXPECT_FALSE(fs::exists(root / "notes.txt"));
 }
 
 TEST_F(DosTest, SavingInPlaceWhereTheDirectoryTakesNoNewFile) {
