@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -104,64 +105,68 @@ struct HostEntry {
     bool readOnly;
 };
 
-// A run of entries whose files one thread checks for write permission.
-struct PermissionShare {
-    int dirFd;
-    HostEntry* begin;
-    HostEntry* end;
-};
-
-void* checkShare(void* argument) {
-    const PermissionShare& share = *static_cast<const PermissionShare*>(argument);
-    for (HostEntry* e = share.begin; e != share.end; ++e)
-        if (e->listable && !e->directory) e->readOnly = faccessat(share.dirFd, e->name.c_str(), W_OK, AT_EACCESS) != 0;
-    return nullptr;
-}
-
-// Marks the files the process may not write. Only the kernel can tell (modes,
+// Finds the files the process may not write. Only the kernel can tell (modes,
 // ACLs, read-only mounts, immutable files, privileges), one call a file, and
 // in a large directory those calls are most of the listing; so a large one
-// is shared out among a few helper threads, which the caller may leave at
-// work while it does what touches no entry's readOnly. Each entry is checked
-// by exactly one thread, and all are done when finishChecks() returns. The
-// helpers take no signals: those stay with the editor's own thread.
+// is checked by a few helper threads while the caller goes on reading the
+// entries, and then by the caller too until none is left. The entries go out
+// in chunks, each claimed by exactly one thread; all are done when
+// finishChecks() returns. The answers go to `readOnly`, one byte an entry,
+// apart from the entries: written into them, they would share cache lines
+// with the names the caller reads meanwhile. The helpers take no signals:
+// those stay with the editor's own thread.
 struct PermissionChecks {
-    static constexpr size_t ENTRIES_PER_THREAD = 1024;
+    static constexpr size_t CHUNK = 256;
+    static constexpr size_t ENTRIES_PER_HELPER = 1024;
     static constexpr size_t MAX_HELPERS = 4;
-    size_t shareCount = 0;
-    PermissionShare shares[MAX_HELPERS];
+    int dirFd = -1;
+    const HostEntry* entries = nullptr;
+    size_t count = 0;
+    uint8_t* readOnly = nullptr;
+    std::atomic<size_t> nextChunk{0};
     pthread_t helpers[MAX_HELPERS];
     bool started[MAX_HELPERS] = {};
 };
 
-// Small directories are checked here and now; large ones are handed to
-// helpers. `entries` must not move or change size until finishChecks().
-void startChecks(PermissionChecks& checks, int dirFd, std::vector<HostEntry>& entries) {
-    size_t n = entries.size();
-    if (n < 2 * PermissionChecks::ENTRIES_PER_THREAD) {
-        PermissionShare all{dirFd, entries.data(), entries.data() + n};
-        (void)checkShare(&all);
+void* checkChunks(void* argument) {
+    PermissionChecks& checks = *static_cast<PermissionChecks*>(argument);
+    for (;;) {
+        size_t begin = checks.nextChunk.fetch_add(1) * PermissionChecks::CHUNK;
+        if (begin >= checks.count) return nullptr;
+        size_t end = std::min(checks.count, begin + PermissionChecks::CHUNK);
+        for (size_t i = begin; i < end; ++i) {
+            const HostEntry& e = checks.entries[i];
+            checks.readOnly[i] =
+                e.listable && !e.directory && faccessat(checks.dirFd, e.name.c_str(), W_OK, AT_EACCESS) != 0;
+        }
+    }
+}
+
+// Sets readOnly[i] for entries[i]: small directories here and now, large
+// ones from helpers. Until finishChecks(), `entries` must not change and
+// `readOnly` must not be touched.
+void startChecks(PermissionChecks& checks, int dirFd, const std::vector<HostEntry>& entries, uint8_t* readOnly) {
+    checks.dirFd = dirFd;
+    checks.entries = entries.data();
+    checks.count = entries.size();
+    checks.readOnly = readOnly;
+    size_t helpers = std::min(PermissionChecks::MAX_HELPERS, checks.count / PermissionChecks::ENTRIES_PER_HELPER);
+    if (helpers < 2) {
+        (void)checkChunks(&checks);
         return;
     }
-    size_t count = std::min(PermissionChecks::MAX_HELPERS, n / PermissionChecks::ENTRIES_PER_THREAD);
-    checks.shareCount = count;
-    for (size_t i = 0; i < count; ++i)
-        checks.shares[i] = {dirFd, entries.data() + n * i / count, entries.data() + n * (i + 1) / count};
     sigset_t all, previous;
     sigfillset(&all);
     if (pthread_sigmask(SIG_BLOCK, &all, &previous) != 0) return;  // all left to finishChecks()
-    for (size_t i = 0; i < count; ++i)
-        checks.started[i] = pthread_create(&checks.helpers[i], nullptr, checkShare, &checks.shares[i]) == 0;
+    for (size_t i = 0; i < helpers; ++i)
+        checks.started[i] = pthread_create(&checks.helpers[i], nullptr, checkChunks, &checks) == 0;
     (void)pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 void finishChecks(PermissionChecks& checks) {
-    for (size_t i = 0; i < checks.shareCount; ++i) {
-        if (checks.started[i])
-            (void)pthread_join(checks.helpers[i], nullptr);
-        else
-            (void)checkShare(&checks.shares[i]);  // no thread for it: done here
-    }
+    (void)checkChunks(&checks);
+    for (size_t i = 0; i < PermissionChecks::MAX_HELPERS; ++i)
+        if (checks.started[i]) (void)pthread_join(checks.helpers[i], nullptr);
 }
 
 bool readHostEntries(const std::string& dirPath, DirectoryKey& key, std::vector<HostEntry>& out,
@@ -187,17 +192,21 @@ bool readHostEntries(const std::string& dirPath, DirectoryKey& key, std::vector<
         }
         read.push_back(std::move(e));
     }
-    // The entries are put in name order while their files are checked: the
-    // sort only reads names, the checks only write readOnly.
+    // The entries are put in name order while their files are checked: both
+    // only read the entries.
     PermissionChecks checks;
-    if (withAttributes) startChecks(checks, dirFd, read);
+    std::vector<uint8_t> readOnly(read.size());
+    if (withAttributes) startChecks(checks, dirFd, read, readOnly.data());
     std::vector<uint32_t> order(read.size());
     for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
     std::sort(order.begin(), order.end(), [&read](uint32_t a, uint32_t b) { return read[a].name < read[b].name; });
     finishChecks(checks);
     closedir(dir);
     out.reserve(out.size() + read.size());
-    for (uint32_t i : order) out.push_back(std::move(read[i]));
+    for (uint32_t i : order) {
+        if (withAttributes) read[i].readOnly = readOnly[i] != 0;
+        out.push_back(std::move(read[i]));
+    }
     return true;
 }
 
