@@ -42,9 +42,9 @@ void changeDirectory(const char* name);
 bool findFirst(const char* pattern, uint8_t attributes);
 bool findNext();
 
-// Between these two calls every findFirst() of one directory reads it only
-// once: the later searches see the entries, names and attributes the first
-// one saw. For searches that together build one view of a directory with
+// Between these two calls, searches of the directory the previous search
+// read do not read it again: they see the entries, names and attributes
+// that search saw. For searches that together build one view of a directory with
 // no waiting on the user between them; a search after the end reads the
 // directory anew.
 void beginDirectorySnapshot();

@@ -195,7 +195,7 @@ bool readHostEntries(const std::string& dirPath, DirectoryKey& key, std::vector<
     // The entries are put in name order while their files are checked: both
     // only read the entries.
     PermissionChecks checks;
-    std::vector<uint8_t> readOnly(read.size());
+    std::vector<uint8_t> readOnly(withAttributes ? read.size() : 0);
     if (withAttributes) startChecks(checks, dirFd, read, readOnly.data());
     std::vector<uint32_t> order(read.size());
     for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
