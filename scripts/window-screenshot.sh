@@ -6,24 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 quire=$(realpath "${1:-build/quire-window}")
 out=$(realpath -m "${2:-docs/window.png}")
-for tool in Xvfb xdotool xwd convert; do
-    command -v "$tool" >/dev/null || { echo "needs $tool: scripts/ensure-deps.sh --test" >&2; exit 1; }
-done
-
-if [[ $(id -u) -eq 0 ]]; then
-    namespace=(unshare --mount --propagation private)
-else
-    namespace=(unshare --user --map-root-user --mount --propagation private)
-fi
-
-work=$(mktemp -d)
-mkfifo "$work/displayfd"
-# Room for the window at its own size: 720x400 pixels.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/displayfd" >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-read -r display <"$work/displayfd"
-export DISPLAY=:$display
+source scripts/screenshot-lib.sh
+screenshot_setup
 
 printf '%s\r\n' \
     "quire-window draws the PC text screen itself: the VGA font," \

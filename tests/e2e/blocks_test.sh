@@ -5,8 +5,6 @@
 # copied, moved and deleted as the screen then shows.
 source "$(dirname "$0")/lib.sh"
 
-hex() { printf '%s' "$1" | od -An -tx1 | tr -s ' \n' '  '; }
-send_bytes() { send_hex $(hex "$1"); }
 CSI=$'\e['
 code_of() { printf '%d' "'$1"; }
 # Shift-Ctrl-letter as CSI u (the lower-case letter's code) and as

@@ -64,8 +64,6 @@ check "the terminal's settings are as they were" cmp -s "$E2E_DIR/before" "$E2E_
 check "only the refusal is shown" wait_for "quire: 'sub' is a directory"
 send_line clear
 
-name_line() { screen_text | sed -n 25p; }
-status_line() { screen_text | sed -n 24p; }
 row() { screen_text | sed -n "$(($1 + 1))p"; }
 
 # An existing file, relative, on line 25: the cursor keys' place.

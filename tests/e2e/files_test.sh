@@ -14,7 +14,6 @@ e2e_start_shell
 send_line "cd '$docs'"
 run_quire
 
-name_line() { screen_text | sed -n 25p; }
 check "the name line shows the full path of NONAME.DOC" \
     wait_until name_line "$shown_dir\\NONAME.DOC"
 

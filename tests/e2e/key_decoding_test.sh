@@ -4,8 +4,6 @@
 # send-keys -H, and the typed text is read back from the screen.
 source "$(dirname "$0")/lib.sh"
 
-hex() { printf '%s' "$1" | od -An -tx1 | tr -s ' \n' '  '; }
-send_bytes() { send_hex $(hex "$1"); }
 CSI=$'\e['
 
 # Row 3 shows the document's first line.

@@ -92,6 +92,15 @@ wait_gone() {
 send_keys() { tm send-keys "$@"; }
 send_hex() { tm send-keys -H "$@"; }
 send_line() { tm send-keys -l "$1"; tm send-keys Enter; }
+# Exact bytes: send_bytes "$(printf '\x1b[27;6;78~')".
+hex() { printf '%s' "$1" | od -An -tx1 | tr -s ' \n' '  '; }
+send_bytes() { send_hex $(hex "$1"); }
+
+# The editor's fixed rows, and list row N (1-16) of the Load dialog: the
+# entry's text between the box's inner rules. Trailing blanks dropped.
+status_line() { screen_text | sed -n 24p; }
+name_line() { screen_text | sed -n 25p | sed 's/ *$//'; }
+list_row() { screen_text | sed -n "$(($1 + 5))p" | sed 's/.*│   │ \(.*\)│   ║$/\1/; s/ *$//'; }
 
 # The quire process on the pane's terminal.
 quire_pid() {
@@ -168,6 +177,15 @@ wait_for_editor() {
 
 file_text() { cat "$1" 2>/dev/null | tr -d '\r'; }
 wait_for_file() { wait_until "file_text '$1'" "$2" "${3:-$E2E_TIMEOUT}"; }
+# file_is FILE BYTES: FILE holds exactly BYTES (printf's backslash escapes).
+file_is() { [[ -f "$1" ]] && cmp -s "$1" <(printf '%b' "$2"); }
+wait_file_is() {
+    local deadline=$((SECONDS + E2E_TIMEOUT))
+    until file_is "$1" "$2"; do
+        ((SECONDS >= deadline)) && return 1
+        sleep 0.05
+    done
+}
 
 pass() { E2E_CHECKS=$((E2E_CHECKS + 1)); echo "ok: $1"; }
 fail() {

@@ -19,9 +19,6 @@ e2e_start_shell
 send_line "cd '$docs'"
 run_quire
 
-name_line() { screen_text | sed -n 25p; }
-# List row N (1-16): the entry's text between the box's inner rules.
-list_row() { screen_text | sed -n "$(($1 + 5))p" | sed 's/.*│   │ \(.*\)│   ║$/\1/; s/ *$//'; }
 cursor_hidden() { [[ $(cursor_flag) == 0 ]]; }
 
 send_keys F3
@@ -37,7 +34,7 @@ check "Enter on sub lists its file" wait_until "list_row 1" "inner.txt"
 send_keys Enter
 check "the file in sub is loaded" wait_for "inside sub"
 check "its lines are shown" wait_for "line three"
-check "row 24 shows its path" test "$(name_line | sed 's/ *$//')" = "$shown_dir\\sub\\inner.txt"
+check "row 24 shows its path" test "$(name_line)" = "$shown_dir\\sub\\inner.txt"
 check "the status line counts its lines" wait_for "Total 3"
 check "the box is gone" wait_gone "Load File"
 
@@ -49,7 +46,7 @@ send_keys Down Down Enter
 check ".. lists the parent" wait_until "list_row 2" "notes.txt"
 send_keys Enter
 check "the alias loads the long-named file" wait_for "long two"
-check "row 24 shows the alias" test "$(name_line | sed 's/ *$//')" = "$shown_dir\\AFILEW~1.TEX"
+check "row 24 shows the alias" test "$(name_line)" = "$shown_dir\\AFILEW~1.TEX"
 send_keys IC
 wait_for Insert || fail "Ins did not turn insert mode on"
 send_keys -l "edited "
@@ -67,7 +64,7 @@ send_keys PageDown Enter
 wait_until "list_row 1" "inner.txt" || fail "Enter did not list sub"
 send_keys Escape
 check "Esc closes the dialog" wait_gone "Load File"
-check "row 24 keeps the old path" test "$(name_line | sed 's/ *$//')" = "$shown_dir\\AFILEW~1.TEX"
+check "row 24 keeps the old path" test "$(name_line)" = "$shown_dir\\AFILEW~1.TEX"
 send_keys F3
 check "the next F3 lists the entered directory" wait_until "list_row 1" "inner.txt"
 send_keys Escape

@@ -32,14 +32,6 @@ escape() { send_keys Escape; }
 escape_unseen() { send_hex 1b 5b 32 37 75; }
 absent() { ! screen_text | grep -qF -- "$1"; }
 # file_is FILE BYTES: BYTES with printf's backslash escapes (\r, \n).
-file_is() { [[ -f "$1" ]] && cmp -s "$1" <(printf '%b' "$2"); }
-wait_file_is() {
-    local deadline=$((SECONDS + E2E_TIMEOUT))
-    until file_is "$1" "$2"; do
-        ((SECONDS >= deadline)) && return 1
-        sleep 0.05
-    done
-}
 
 LETTER='Dear reader,\r\nthe menus work.'
 

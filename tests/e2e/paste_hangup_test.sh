@@ -19,7 +19,6 @@ require "the paste is a megabyte" test "$(stat -c %s "$paste")" -gt 1000000
 tm load-buffer "$paste"
 tm paste-buffer -p
 
-status_line() { screen_text | sed -n 24p; }
 # Some hundreds of lines are in, most of the paste is not.
 lines_in() { status_line | sed -n 's/.*Total \([0-9]*\).*/\1/p'; }
 wait_until "(( \$(lines_in) > 300 )) && echo in" in 60 || fail "the paste did not start to arrive"

@@ -8,7 +8,6 @@ source "$(dirname "$0")/lib.sh"
 e2e_start_shell
 run_quire
 
-status_line() { screen_text | sed -n 24p; }
 for i in $(seq 1 30); do echo "pasted line $i"; done >"$E2E_DIR/thirty"
 tm load-buffer "$E2E_DIR/thirty"
 tm paste-buffer -p

@@ -11,7 +11,6 @@ e2e_start_shell
 send_line "valgrind --tool=memcheck --leak-check=full --show-leak-kinds=definite --log-file='$log' '$QUIRE'; echo quire-exit-\$?"
 require "quire starts under valgrind" wait_for 'Top of File' 60
 
-status_line() { screen_text | sed -n 24p; }
 # Typing in both modes, lines split and joined.
 send_keys IC
 send_keys -l "alpha beta"

@@ -15,17 +15,6 @@ e2e_start_shell
 send_line "cd '$docs'"
 run_quire
 
-name_line() { screen_text | sed -n 25p | sed 's/ *$//'; }
-# List row N (1-16): the entry's text between the box's inner rules.
-list_row() { screen_text | sed -n "$(($1 + 5))p" | sed 's/.*│   │ \(.*\)│   ║$/\1/; s/ *$//'; }
-file_is() { [[ -f "$1" ]] && cmp -s "$1" <(printf '%b' "$2"); }
-wait_file_is() {
-    local deadline=$((SECONDS + E2E_TIMEOUT))
-    until file_is "$1" "$2"; do
-        ((SECONDS >= deadline)) && return 1
-        sleep 0.05
-    done
-}
 
 send_keys -l "mine"
 wait_for "mine" || fail "the text was not typed"
