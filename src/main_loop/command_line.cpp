@@ -9,11 +9,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "console/escaped_text.h"
 #include "editor/editor.h"
 #include "files/files.h"
 #include "host/dos.h"
@@ -31,18 +33,20 @@ StartFile startFile;
 // Down on the last line shows it one row above the window's bottom.
 constexpr unsigned LAST_LINE_ROW = WINDOW_ROWS - 1;
 
+// The names in a refusal are the user's, and may hold anything: the line
+// is shown with its control characters escaped.
 [[gnu::format(printf, 2, 3)]] bool refuse(const CommandLine& line, const char* format, ...) {
-    std::fprintf(stderr, "%s: ", line.program);
+    char message[2 * PATH_MAX];
     va_list args;
     va_start(args, format);
-    std::vfprintf(stderr, format, args);
+    std::vsnprintf(message, sizeof message, format, args);
     va_end(args);
-    std::fputc('\n', stderr);
+    std::fprintf(stderr, "%s: %s\n", line.program, escapedControls(message).c_str());
     return false;
 }
 
 bool usageError(const CommandLine& line, const char* what, const char* argument) {
-    std::fprintf(stderr, "%s: %s '%s'\n", line.program, what, argument);
+    std::fprintf(stderr, "%s: %s '%s'\n", line.program, what, escapedControls(argument).c_str());
     std::fputs(commandUsage(line.program), stderr);
     return false;
 }
@@ -216,7 +220,8 @@ bool readCommandLine(const char* program, int argc, const char* const argv[], Co
         } else if (!optionsEnded && a[0] == '+') {
             if (!lineNumberOf(a + 1, out.line)) return usageError(out, "not a line number:", a);
         } else if (out.file) {
-            std::fprintf(stderr, "%s: one file at a time: '%s' and '%s' were given\n", program, out.file, a);
+            std::fprintf(stderr, "%s: one file at a time: '%s' and '%s' were given\n", program,
+                         escapedControls(out.file).c_str(), escapedControls(a).c_str());
             return false;
         } else {
             out.file = a;
