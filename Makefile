@@ -1,5 +1,5 @@
 MAKEFLAGS += --no-print-directory
-# make run: build the optimised editor and start it.
+# make run: build the optimised editor (that program alone) and start it.
 # make run-window: the same, in a window of its own (SDL2).
 # make test: build and run every test: unit and behaviour tests, fuzz
 #            targets and end-to-end tests, then the same tests (but the
@@ -13,7 +13,7 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 
-.PHONY: all run run-window test deps test-deps build build-sanitize windows bench bench-peers fuzz install clean
+.PHONY: all run run-window test deps test-deps configure build build-sanitize windows bench bench-peers fuzz install clean
 
 all: build
 
@@ -23,8 +23,10 @@ deps:
 test-deps:
 	@scripts/ensure-deps.sh --test
 
-build: deps
+configure: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS) >/dev/null
+
+build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 build-sanitize: deps
@@ -37,14 +39,18 @@ windows:
 	@cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
-run: build
+# Only the program that runs is built: the tests and benchmarks wait for
+# make test and make bench, so a fresh clone starts in seconds.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target quire
 	@./$(BUILD)/quire
 
 # The same editor in a window of its own (SDL2), where SDL2 was found.
 run-window:
 	@scripts/ensure-deps.sh --window
-	@$(MAKE) build
-	@test -x $(BUILD)/quire-window || { echo "quire-window was not built: SDL2 is missing (scripts/ensure-deps.sh installs it)" >&2; exit 1; }
+	@$(MAKE) configure
+	@cmake --build $(BUILD) --target help | grep -qx '\.\.\. quire-window' || { echo "quire-window cannot be built: SDL2 or zlib is missing (scripts/ensure-deps.sh --window installs them)" >&2; exit 1; }
+	@cmake --build $(BUILD) -j $(JOBS) --target quire-window
 	@./$(BUILD)/quire-window
 
 test: test-deps build build-sanitize

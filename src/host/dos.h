@@ -142,12 +142,13 @@ bool shownNameFor(const char* hostName, uint8_t name[13]);
 // `name` the component. False when a part does not fit.
 bool splitHostName(const char* path, char directory[HOST_PATH_SIZE], char name[HOST_PATH_SIZE]);
 enum class HostFileKind : uint8_t {
-    Readable,     // a regular file that opens for reading
-    Missing,      // no entry of that name, in a directory that is there
-    NoDirectory,  // the directory it would be in is not there
+    Readable,       // a regular file that opens for reading
+    Missing,        // no entry of that name, in a directory that is there
+    NoDirectory,    // the directory it would be in is not there
+    NotADirectory,  // what it would be in is there, but no directory
     Directory,
-    Special,      // a device, FIFO or socket: nothing to edit
-    Unreadable,   // there, but it cannot be read
+    Special,        // a device, FIFO or socket: nothing to edit
+    Unreadable,     // there, but it cannot be read
 };
 // What `path` names; `directory` is its directory as splitHostName() gave
 // it. `reason` receives the host's words for Unreadable, else nullptr.

@@ -99,8 +99,10 @@ HostFileKind lookAtHostFile(const char* path, const char* directory, const char*
     }
     int why = errno;
     struct stat dirStat {};
-    if ((why == ENOENT || why == ENOTDIR) && !(stat(directory, &dirStat) == 0 && S_ISDIR(dirStat.st_mode)))
-        return HostFileKind::NoDirectory;
+    if (why == ENOENT || why == ENOTDIR) {
+        if (stat(directory, &dirStat) != 0) return HostFileKind::NoDirectory;
+        if (!S_ISDIR(dirStat.st_mode)) return HostFileKind::NotADirectory;
+    }
     if (why != ENOENT) {
         *reason = std::strerror(why);
         return HostFileKind::Unreadable;

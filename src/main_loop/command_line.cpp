@@ -25,19 +25,30 @@ StartFile startFile;
 // Down on the last line shows it one row above the window's bottom.
 constexpr unsigned LAST_LINE_ROW = WINDOW_ROWS - 1;
 
-[[gnu::format(printf, 2, 3)]] bool refuse(const CommandLine& line, const char* format, ...) {
+// "PROGRAM: " and the message, in one line on standard error.
+void say(const CommandLine& line, const char* format, va_list args) {
     std::fprintf(stderr, "%s: ", line.program);
+    std::vfprintf(stderr, format, args);
+    std::fputc('\n', stderr);
+}
+
+// A FILE that cannot be edited: why, in one line.
+[[gnu::format(printf, 2, 3)]] bool refuse(const CommandLine& line, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::vfprintf(stderr, format, args);
+    say(line, format, args);
     va_end(args);
-    std::fputc('\n', stderr);
     return false;
 }
 
-bool usageError(const CommandLine& line, const char* what, const char* argument) {
-    std::fprintf(stderr, "%s: %s '%s'\n", line.program, what, argument);
-    std::fputs(commandUsage(line.program), stderr);
+// A mistake in the command line itself: what is wrong, in one line, then
+// where to read how it goes.
+[[gnu::format(printf, 2, 3)]] bool usageError(const CommandLine& line, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    say(line, format, args);
+    va_end(args);
+    std::fprintf(stderr, "Try '%s --help' for more information.\n", line.program);
     return false;
 }
 
@@ -77,6 +88,7 @@ bool checkOnHost(const CommandLine& line, const char* dir, bool& exists) {
     case HostFileKind::Directory: return refuse(line, "'%s' is a directory", line.file);
     case HostFileKind::Special: return refuse(line, "'%s' is not a regular file", line.file);
     case HostFileKind::NoDirectory: return refuse(line, "'%s': there is no directory '%s'", line.file, dir);
+    case HostFileKind::NotADirectory: return refuse(line, "'%s': '%s' is not a directory", line.file, dir);
     case HostFileKind::Unreadable: return refuse(line, "'%s' cannot be read: %s", line.file, reason);
     }
     return false;
@@ -144,20 +156,35 @@ void goToLine(unsigned n) {
 
 const char COMMAND_OPTIONS_HELP[] =
     "Without FILE it starts on an empty document named NONAME.DOC in the\n"
-    "current directory.\n"
+    "current directory. It starts in overwrite mode, where typing replaces\n"
+    "and Enter only moves down: Ins switches to insert mode, where Enter\n"
+    "splits the line.\n"
     "\n"
     "  FILE       open FILE (relative or absolute) as F3 would: its directory\n"
     "             becomes current, its name (or short alias) the file name.\n"
     "             A FILE that does not exist yet is an empty document that\n"
-    "             F2 creates. Files are text with CR LF line ends.\n"
+    "             F2 creates.\n"
     "  +N         put the cursor on line N (the last line if there are fewer)\n"
     "  --unix     for the whole run an LF ends a line, CR or not, and each file\n"
     "             is written back with the line ends it had (a new one: LF)\n"
-    "  --dos      read FILE as the format says even if it has LF line ends\n"
-    "             only (LF is then text); without --unix or --dos such a file\n"
-    "             is refused\n"
+    "  --dos      read LF as text in a file whose lines end in LF alone;\n"
+    "             without --unix or --dos such a file is refused\n"
     "  --help     show this text\n"
     "  --version  show the version\n";
+
+const char COMMAND_FACTS_HELP[] =
+    "\n"
+    "Files are text with CR LF line ends; CR and Ctrl-Z bytes are dropped when\n"
+    "a file is read. A line holds at most 255 characters: a longer one is read\n"
+    "as two or more lines, and saved so.\n"
+    "\n"
+    "File > Exit ends the editor at once: it asks nothing and saves nothing, so\n"
+    "save first (F2). A hang-up, SIGTERM or SIGINT keeps unsaved changes in a\n"
+    "recovery file, the file's name with .save added, beside it or else in the\n"
+    "current directory, the state directory or $TMPDIR, and says which. Two\n"
+    "seconds after the last key, unsaved changes also go to a snapshot in the\n"
+    "state directory ($XDG_STATE_HOME/quire, by default ~/.local/state/quire),\n"
+    "which quire --recover lists.\n";
 
 const char* commandUsage(const char* program) {
     static char usage[256];
@@ -184,22 +211,18 @@ bool readCommandLine(const char* program, int argc, const char* const argv[], Co
             const StandAlone* match = nullptr;
             for (const StandAlone& s : STAND_ALONE)
                 if (std::strcmp(a, s.option) == 0) match = &s;
-            if (!match) return usageError(out, "unknown option", a);
-            if (argc != 2) return usageError(out, "this option stands alone:", a);
+            if (!match) return usageError(out, "unknown option '%s'", a);
+            if (argc != 2) return usageError(out, "this option stands alone: '%s'", a);
             out.action = match->action;
         } else if (!optionsEnded && a[0] == '+') {
-            if (!lineNumberOf(a + 1, out.line)) return usageError(out, "not a line number:", a);
+            if (!lineNumberOf(a + 1, out.line)) return usageError(out, "not a line number: '%s'", a);
         } else if (out.file) {
-            std::fprintf(stderr, "%s: one file at a time: '%s' and '%s' were given\n", program, out.file, a);
-            return false;
+            return usageError(out, "one file at a time: '%s' and '%s' were given", out.file, a);
         } else {
             out.file = a;
         }
     }
-    if (out.unixLines && out.dosLines) {
-        std::fprintf(stderr, "%s: --unix and --dos exclude each other\n", program);
-        return false;
-    }
+    if (out.unixLines && out.dosLines) return usageError(out, "--unix and --dos exclude each other");
     return true;
 }
 

@@ -212,9 +212,10 @@ HostFileKind lookAtHostFile(const char* path, const char* directory, const char*
     if (a == INVALID_FILE_ATTRIBUTES) {
         DWORD error = GetLastError();
         DWORD dirAttributes = GetFileAttributesW(winPath(fullHostPath(directory)).c_str());
-        bool dirThere = dirAttributes != INVALID_FILE_ATTRIBUTES && (dirAttributes & FILE_ATTRIBUTE_DIRECTORY);
-        if ((error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) && !dirThere)
-            return HostFileKind::NoDirectory;
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY) {
+            if (dirAttributes == INVALID_FILE_ATTRIBUTES) return HostFileKind::NoDirectory;
+            if (!(dirAttributes & FILE_ATTRIBUTE_DIRECTORY)) return HostFileKind::NotADirectory;
+        }
         if (error != ERROR_FILE_NOT_FOUND) {
             *reason = errorText(error);
             return HostFileKind::Unreadable;
