@@ -447,6 +447,29 @@ TEST(KeyDecoderTest, AltWithABlockLetterIsTheCommandInEveryForm) {
     expectCases({{"\x1b" "a", {key(0x1E, 0, A)}}, {CSI "99;3u", {key(0x2E, 0, A)}}});
 }
 
+// Alt-Backspace is undo and Alt-Shift-Backspace redo, in every form a
+// terminal sends them; Alt with R (either case, any form) stands for the
+// second where a terminal cannot send Shift with Alt-Backspace.
+TEST(KeyDecoderTest, UndoAndRedoKeys) {
+    const std::vector<Ev> undo = {key(0x0E, 0x00, A)}, redo = {key(0x0E, 0x00, S | A)};
+    expectCases({
+        {"\x1b\x7f", undo},
+        {CSI "127;3u", undo},
+        {CSI "27;3;127~", undo},
+        {CSI "127;4u", redo},
+        {CSI "27;4;127~", redo},
+        {"\x1br", redo},
+        {"\x1bR", redo},
+        {CSI "114;3u", redo},
+        {CSI "114;4u", redo},
+        {CSI "82;4u", redo},  // tmux and xterm send the shifted letter
+        {CSI "27;3;114~", redo},
+        {CSI "27;4;82~", redo},
+        {"\x12", {key(0x13, 0x12, C)}},  // Ctrl-R stays what it is
+    });
+    expectCases({{"\x1b\x08", undo}}, {.eraseIsCtrlH = true, .linuxConsole = false, .numericPad = false});
+}
+
 TEST(KeyDecoderTest, RepliesAreNeverKeys) {
     expectCases({
         {CSI "?1u", {reply(DecodedKind::KittyFlagsReply, 1)}},
