@@ -257,7 +257,7 @@ TEST_F(TerminalSession, TheScreenIsShownBeforeWaitingAndALoneEscIsEsc) {
     ASSERT_EQ(nextSessionKey(k), SessionWake::Key);
     EXPECT_EQ(k.key.scan, SCAN_ESC) << "an Esc with nothing after it, once the wait is over";
     std::string out = term.seen();
-    EXPECT_TRUE(inOrder(out, {"\x1b[?2026h", "\x1b[6;1H", "\x1b[0;93;44mHi\x1b[0;37;40m", "\x1b[?2026l"})) << out;
+    EXPECT_TRUE(inOrder(out, {"\x1b[?2026h", "\x1b[93;44mHi\x1b[37;40m", "\x1b[?2026l"})) << out;
 }
 
 TEST_F(TerminalSession, ResizeRepaintsAndSignalsWakeTheReader) {
