@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "console/escaped_text.h"
 #include "console/terminal/terminal_program.h"
 #include "editor/editor.h"
 #include "files/files.h"
@@ -53,15 +54,16 @@ int listRecoverable() {
         return 1;
     }
     if (snapshots.empty()) {
-        std::printf("No snapshots in %s.\n", directory);
+        std::printf("No snapshots in %s.\n", escapedControls(directory).c_str());
         return 0;
     }
-    std::printf("Snapshots in %s, newest first:\n", directory);
+    std::printf("Snapshots in %s, newest first:\n", escapedControls(directory).c_str());
     for (const SnapshotEntry& s : snapshots) {
         char when[32] = "?";
         auto seconds = static_cast<std::time_t>(s.modified);
         if (const std::tm* local = std::localtime(&seconds)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", local);
-        std::printf("%s  %s\n                     %s\n", when, s.document, s.path);
+        std::printf("%s  %s\n                     %s\n", when, escapedControls(s.document).c_str(),
+                    escapedControls(s.path).c_str());
     }
     return 0;
 }
