@@ -107,21 +107,26 @@ bool enterDirectoryOf(const CommandLine& line, const char* dir) {
 
 // A file whose lines end in LF alone would read as lines of 255 characters
 // with the LFs inside them, and be saved broken; only a file with no LF, or
-// with CR LF somewhere, reads as it should by default. False on a read error.
+// with CR LF somewhere, reads as it should by default. The first CR LF
+// settles it, so a DOS file is read no further than its first line end.
+// False on a read error.
 bool hasUnixLineEnds(FileHandle handle, bool& unixEnds) {
     uint8_t piece[2048];
-    bool lf = false, crLf = false, cr = false;
+    bool lf = false;
+    bool crBefore = false;  // the piece before ended in CR
     int count;
     while ((count = readFile(handle, piece, sizeof piece)) > 0) {
-        for (int i = 0; i < count; ++i) {
-            if (piece[i] == 0x0A) {
-                lf = true;
-                crLf = crLf || cr;
+        const uint8_t* end = piece + count;
+        for (const uint8_t* p = piece; (p = static_cast<const uint8_t*>(std::memchr(p, 0x0A, end - p))); ++p) {
+            if (p == piece ? crBefore : p[-1] == 0x0D) {
+                unixEnds = false;
+                return rewindFile(handle);
             }
-            cr = piece[i] == 0x0D;
+            lf = true;
         }
+        crBefore = end[-1] == 0x0D;
     }
-    unixEnds = lf && !crLf;
+    unixEnds = lf;
     return count == 0 && rewindFile(handle);
 }
 
