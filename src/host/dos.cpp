@@ -340,6 +340,17 @@ bool findFirst(const char* pattern, uint8_t attributes) {
 
 bool findNext() { return deliverNext(); }
 
+bool isOwnTemporaryName(const char* name) {
+    constexpr char PREFIX[] = ".quire-";
+    for (size_t i = 0; i < sizeof PREFIX - 1; ++i)
+        if (name[i] != PREFIX[i]) return false;
+    for (size_t i = sizeof PREFIX - 1; i < TEMPORARY_PREFIX_LENGTH; ++i) {
+        char c = name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    }
+    return name[TEMPORARY_PREFIX_LENGTH] == 0 || name[TEMPORARY_PREFIX_LENGTH] == '-';
+}
+
 void printMessage(const char* text) {
     const char* end = std::strchr(text, '$');
     size_t length = end ? static_cast<size_t>(end - text) : std::strlen(text);
