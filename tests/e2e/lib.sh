@@ -174,10 +174,11 @@ hex() { printf '%s' "$1" | od -An -tx1 | tr -s ' \n' '  '; }
 send_bytes() { send_hex $(hex "$1"); }
 
 # The editor's fixed rows, and list row N (1-16) of the Load dialog: the
-# entry's text between the box's inner rules. Trailing blanks dropped.
+# entry's text between the box's inner rules, whatever text the window shows
+# right of the box. Trailing blanks dropped.
 status_line() { screen_text | sed -n 24p; }
 name_line() { screen_text | sed -n 25p | sed 's/ *$//'; }
-list_row() { screen_text | sed -n "$(($1 + 5))p" | sed 's/.*│   │ \(.*\)│   ║$/\1/; s/ *$//'; }
+list_row() { screen_text | sed -n "$(($1 + 5))p" | sed 's/.*│   │ \(.*\)│   ║.*$/\1/; s/ *$//'; }
 
 # The quire process on the pane's terminal.
 quire_pid() {
