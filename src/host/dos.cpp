@@ -200,8 +200,11 @@ using namespace dos_host;
 
 int getCurrentDrive() { return drives().currentDrive; }
 
+// A drive that cannot be listed (an empty card reader, a share that is
+// gone) is refused as one that is not there.
 void selectDrive(int drive) {
-    if (drive >= 0 && drive < DRIVE_COUNT && drives().drives[drive].present) drives().currentDrive = drive;
+    if (drive < 0 || drive >= DRIVE_COUNT || !drives().drives[drive].present) return;
+    if (mayList(hostPath(Place{drive, {}}))) drives().currentDrive = drive;
 }
 
 bool getCurrentDirectory(char out[65]) {
