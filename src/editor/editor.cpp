@@ -9,8 +9,10 @@ EditorState editor;
 
 namespace {
 
-// The store's change count when the document last agreed with its file.
+// The store's change count when the document last agreed with its file,
+// and where the history was then.
 uint64_t unmodifiedAt = 0;
+uint64_t unmodifiedPosition = 0;
 
 constexpr int WINDOW_TOP_ROW = 2;
 constexpr int WINDOW_BOTTOM_ROW = WINDOW_TOP_ROW + WINDOW_ROWS - 1;
@@ -77,4 +79,11 @@ void newDocument() {
 }
 
 bool documentModified() { return lineStoreChanges() != unmodifiedAt; }
-void markDocumentUnmodified() { unmodifiedAt = lineStoreChanges(); }
+void markDocumentUnmodified() {
+    unmodifiedAt = lineStoreChanges();
+    unmodifiedPosition = historyPosition();
+}
+
+void markUnmodifiedIfSaved() {
+    if (historyPosition() == unmodifiedPosition) unmodifiedAt = lineStoreChanges();
+}

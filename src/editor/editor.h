@@ -40,6 +40,10 @@ bool documentModified();
 // The document and its file agree again (start-up, a successful save or
 // load, New).
 void markDocumentUnmodified();
+// After an undo or redo: the document agrees with its file again when the
+// history is back where it was when they last agreed. A save keeps the
+// history, so undo and redo can pass that state either way.
+void markUnmodifiedIfSaved();
 
 // Fixed rows and the banner.
 void drawFrame();
