@@ -4,13 +4,16 @@ MAKEFLAGS += --no-print-directory
 # make test: build and run every test: unit and behaviour tests, fuzz
 #            targets and end-to-end tests, then the same tests (but the
 #            end-to-end ones) under AddressSanitizer and UBSan.
+# make windows: cross-build for Windows with mingw-w64, in build-win/.
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
+WINDOWS_BUILD ?= build-win
+MINGW_CXX ?= x86_64-w64-mingw32-g++-posix
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 
-.PHONY: all run run-window test deps test-deps configure build build-sanitize bench bench-peers fuzz install clean
+.PHONY: all run run-window test deps test-deps configure build build-sanitize windows bench bench-peers fuzz install clean
 
 all: build
 
@@ -29,6 +32,12 @@ build: configure
 build-sanitize: deps
 	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQUIRE_SANITIZE=ON -DQUIRE_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+
+# The editor for Windows, static, in $(WINDOWS_BUILD)/.
+windows:
+	@command -v $(MINGW_CXX) >/dev/null || { echo "make windows needs mingw-w64: apt-get install g++-mingw-w64-x86-64-posix" >&2; exit 1; }
+	@cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
 # Only the program that runs is built: the tests and benchmarks wait for
 # make test and make bench, so a fresh clone starts in seconds.
@@ -67,4 +76,4 @@ install: build
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) build-fuzz
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(WINDOWS_BUILD) build-fuzz

@@ -98,8 +98,17 @@ inline constexpr size_t PROCESS_MARK_SIZE = 32;
 void processMark(char out[PROCESS_MARK_SIZE]);
 
 // A file for writing in the host directory `directory`, unnamed until
-// publishFile(); closeFile() before that leaves nothing behind.
-FileHandle createPrivateFile(const char* directory);
+// publishFile(); closeFile() before that leaves nothing behind. Until then
+// it goes by a temporary name, ".quire-" and six letters or digits, then
+// "-" and `forName` when that is given (at most PRIVATE_NAME_MAX bytes):
+// what a process killed meanwhile leaves says what it was writing.
+FileHandle createPrivateFile(const char* directory, const char* forName = nullptr);
+inline constexpr size_t TEMPORARY_PREFIX_LENGTH = 13;                  // ".quire-XXXXXX"
+inline constexpr size_t PRIVATE_NAME_MAX = 255 - TEMPORARY_PREFIX_LENGTH - 1;  // and the '-'
+// Whether `name` (a name in a directory, without the path) is one of the
+// program's temporary names: a save or a private file in progress, or left
+// by a process that was killed meanwhile.
+bool isOwnTemporaryName(const char* name);
 enum class PublishResult : uint8_t {
     Published,  // the file is whole on disk under its name
     NameTaken,  // something has the name; the file is still open, unnamed
@@ -133,6 +142,29 @@ bool enterHostDirectory(const char* hostDir);
 // no such name, or when the name would lead to another entry (an alias of
 // that name exists): using it could never reach this one.
 bool shownNameFor(const char* hostName, uint8_t name[13]);
+
+// ---- The command line's file, named by a host path ----
+// (absolute, or relative to the working directory).
+
+// Splits `path` before its last component: `directory` receives what comes
+// before it ("." when nothing does, the root itself for a name in the root),
+// `name` the component. False when a part does not fit.
+bool splitHostName(const char* path, char directory[HOST_PATH_SIZE], char name[HOST_PATH_SIZE]);
+enum class HostFileKind : uint8_t {
+    Readable,       // a regular file that opens for reading
+    Missing,        // no entry of that name, in a directory that is there
+    NoDirectory,    // the directory it would be in is not there
+    NotADirectory,  // what it would be in is there, but no directory
+    Directory,
+    Special,        // a device, FIFO or socket: nothing to edit
+    Unreadable,     // there, but it cannot be read
+};
+// What `path` names; `directory` is its directory as splitHostName() gave
+// it. `reason` receives the host's words for Unreadable, else nullptr.
+HostFileKind lookAtHostFile(const char* path, const char* directory, const char** reason);
+// The host's words for why the host directory `directory` cannot be listed;
+// nullptr when it can.
+const char* whyUnlistable(const char* directory);
 
 // `text` ends in '$', which is not shown.
 void printMessage(const char* text);

@@ -1,19 +1,15 @@
 // The command line. FILE is looked at on the host first, where the reasons
-// for a refusal can still be told (errno), and then through the DOS services,
-// as the Load dialog would reach it: its directory entered, its shown name
-// adopted, its size counted against the pool.
+// for a refusal can still be told in the host's words, and then through the
+// DOS services, as the Load dialog would reach it: its directory entered,
+// its shown name adopted, its size counted against the pool.
 #include "main_loop/command_line.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
+#include "console/escaped_text.h"
 #include "editor/editor.h"
 #include "files/files.h"
 #include "host/dos.h"
@@ -31,11 +27,13 @@ StartFile startFile;
 // Down on the last line shows it one row above the window's bottom.
 constexpr unsigned LAST_LINE_ROW = WINDOW_ROWS - 1;
 
-// "PROGRAM: " and the message, in one line on standard error.
+// "PROGRAM: " and the message, in one line on standard error. The names in
+// it are the user's and may hold anything: its control characters are
+// shown escaped.
 void say(const CommandLine& line, const char* format, va_list args) {
-    std::fprintf(stderr, "%s: ", line.program);
-    std::vfprintf(stderr, format, args);
-    std::fputc('\n', stderr);
+    char message[2 * PATH_MAX];
+    std::vsnprintf(message, sizeof message, format, args);
+    std::fprintf(stderr, "%s: %s\n", line.program, escapedControls(message).c_str());
 }
 
 // A FILE that cannot be edited: why, in one line.
@@ -83,69 +81,52 @@ constexpr StandAlone STAND_ALONE[] = {
     {"--recover", StartAction::Recover},
 };
 
-// FILE split at its last '/': the directory ("." when it names none, "/"
-// for the root) and the name in it.
-struct SplitName {
-    std::string dir;
-    std::string base;
-};
-SplitName splitFile(const std::string& file) {
-    size_t slash = file.rfind('/');
-    if (slash == std::string::npos) return {std::string(1, '.'), file};
-    return {slash == 0 ? std::string(1, '/') : file.substr(0, slash), file.substr(slash + 1)};
-}
-
 // Looks at FILE on the host: what it is, whether it can be read, and for a
 // new file whether its directory is there.
-bool checkOnHost(const CommandLine& line, const std::string& dir, bool& exists) {
-    struct stat st {};
-    if (stat(line.file, &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return refuse(line, "'%s' is a directory", line.file);
-        if (!S_ISREG(st.st_mode)) return refuse(line, "'%s' is not a regular file", line.file);
-        // Non-blocking: a file swapped for a FIFO meanwhile cannot hold us up.
-        int fd = open(line.file, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) return refuse(line, "'%s' cannot be read: %s", line.file, std::strerror(errno));
-        close(fd);
-        exists = true;
-        return true;
-    }
-    int why = errno;
-    struct stat dirStat {};
-    if (why == ENOENT || why == ENOTDIR) {
-        if (stat(dir.c_str(), &dirStat) != 0)
-            return refuse(line, "'%s': there is no directory '%s'", line.file, dir.c_str());
-        if (!S_ISDIR(dirStat.st_mode)) return refuse(line, "'%s': '%s' is not a directory", line.file, dir.c_str());
-    }
-    if (why != ENOENT) return refuse(line, "'%s' cannot be read: %s", line.file, std::strerror(why));
+bool checkOnHost(const CommandLine& line, const char* dir, bool& exists) {
+    const char* reason = nullptr;
     exists = false;
-    return true;
+    switch (lookAtHostFile(line.file, dir, &reason)) {
+    case HostFileKind::Readable: exists = true; return true;
+    case HostFileKind::Missing: return true;
+    case HostFileKind::Directory: return refuse(line, "'%s' is a directory", line.file);
+    case HostFileKind::Special: return refuse(line, "'%s' is not a regular file", line.file);
+    case HostFileKind::NoDirectory: return refuse(line, "'%s': there is no directory '%s'", line.file, dir);
+    case HostFileKind::NotADirectory: return refuse(line, "'%s': '%s' is not a directory", line.file, dir);
+    case HostFileKind::Unreadable: return refuse(line, "'%s' cannot be read: %s", line.file, reason);
+    }
+    return false;
 }
 
-bool enterDirectoryOf(const CommandLine& line, const std::string& dir) {
-    if (enterHostDirectory(dir.c_str())) return true;
-    if (access(dir.c_str(), R_OK | X_OK) != 0)
-        return refuse(line, "'%s': the directory '%s' cannot be listed: %s", line.file, dir.c_str(),
-                      std::strerror(errno));
-    return refuse(line, "'%s': the path of '%s' is too long to show, even with short names", line.file, dir.c_str());
+bool enterDirectoryOf(const CommandLine& line, const char* dir) {
+    if (enterHostDirectory(dir)) return true;
+    if (const char* why = whyUnlistable(dir))
+        return refuse(line, "'%s': the directory '%s' cannot be listed: %s", line.file, dir, why);
+    return refuse(line, "'%s': the path of '%s' is too long to show, even with short names", line.file, dir);
 }
 
 // A file whose lines end in LF alone would read as lines of 255 characters
 // with the LFs inside them, and be saved broken; only a file with no LF, or
-// with CR LF somewhere, reads as it should by default. False on a read error.
+// with CR LF somewhere, reads as it should by default. The first CR LF
+// settles it, so a DOS file is read no further than its first line end.
+// False on a read error.
 bool hasUnixLineEnds(FileHandle handle, bool& unixEnds) {
     uint8_t piece[2048];
-    bool lf = false, crLf = false, cr = false;
+    bool lf = false;
+    bool crBefore = false;  // the piece before ended in CR
     int count;
     while ((count = readFile(handle, piece, sizeof piece)) > 0) {
-        for (int i = 0; i < count; ++i) {
-            if (piece[i] == 0x0A) {
-                lf = true;
-                crLf = crLf || cr;
+        const uint8_t* end = piece + count;
+        for (const uint8_t* p = piece; (p = static_cast<const uint8_t*>(std::memchr(p, 0x0A, end - p))); ++p) {
+            if (p == piece ? crBefore : p[-1] == 0x0D) {
+                unixEnds = false;
+                return rewindFile(handle);
             }
-            cr = piece[i] == 0x0D;
+            lf = true;
         }
+        crBefore = end[-1] == 0x0D;
     }
-    unixEnds = lf && !crLf;
+    unixEnds = lf;
     return count == 0 && rewindFile(handle);
 }
 
@@ -261,9 +242,10 @@ bool prepareEditor(const CommandLine& line) {
     startEditor();
     if (!line.file) return true;
     if (line.file[0] == 0) return refuse(line, "the file name is empty");
-    SplitName split = splitFile(line.file);
-    if (!checkOnHost(line, split.dir, startFile.exists) || !enterDirectoryOf(line, split.dir)) return false;
-    if (!shownNameFor(split.base.c_str(), startFile.name)) {
+    static char dir[HOST_PATH_SIZE], base[HOST_PATH_SIZE];
+    if (!splitHostName(line.file, dir, base)) return refuse(line, "'%s': the name is too long", line.file);
+    if (!checkOnHost(line, dir, startFile.exists) || !enterDirectoryOf(line, dir)) return false;
+    if (!shownNameFor(base, startFile.name)) {
         if (startFile.exists) return refuse(line, "'%s' has no name the editor can use", line.file);
         return refuse(line, "'%s': a new file's name must be at most 12 characters of code page 437, and no "
                             "other file's short name",

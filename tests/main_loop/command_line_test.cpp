@@ -262,6 +262,12 @@ TEST_F(CommandLineFileTest, UnixLineEndsAreKeptOnlyWhenAskedFor) {
     EXPECT_FALSE(startWith({"f.txt"}));
     EXPECT_EQ(error,
               "quire: 'f.txt' has Unix line ends (LF without CR): use --unix to keep them, or --dos to read LF as text");
+    // The CR LF that settles it may come in two pieces of the read (2,048
+    // bytes each); a CR before some other byte is no line end.
+    writeHostFile("f.txt", std::string(2047, 'a') + "\r\nb\n");
+    EXPECT_TRUE(startWith({"f.txt"})) << error;
+    writeHostFile("f.txt", std::string(2047, 'a') + "\rb\n");
+    EXPECT_FALSE(startWith({"f.txt"}));
 
     // --unix holds for the whole run: the Load dialog's loads too.
     writeHostFile("other.txt", "p\nq");

@@ -70,11 +70,14 @@ const std::vector<PoolCase> CASES = {
     {"F3 and Esc", {"one", "two"}, 1, 1, false, 1, 1, {F3, extended(SCAN_DOWN), ESC_KEY}, {"one", "two"}, 0, 0},
     // The first F10 opens File, its bar on Load. (The Block menu only
     // names the block commands; Enter there runs none.)
-    {"Load from the File menu", {"one", "two"}, 2, 1, false, 1, 1, {F10, ENTER_KEY, ENTER_KEY}, {"a", "b", "c"}, 1,
+    {"Load from the File menu", {"one", "two"}, 2, 1, false, 1, 1, {F10, ENTER_KEY, ENTER_KEY}, {"a", "b", "c"}, 2,
      1, false},
-    // F.TXT is the first entry. With no block free the list is empty and
-    // Enter closes it: nothing is loaded, and there is nothing to refuse.
-    {"F3 loading a file one line longer", {"one", "two"}, 2, 1, false, 1, 1, {F3, ENTER_KEY}, {"a", "b", "c"}, 1,
+    // The load needs one block more, but F.TXT is listed only once ".",
+    // ".." and SUB have theirs: the reserve holds two of them, the third
+    // and the file's entry need two blocks free. Short of them the first
+    // entry is ".", and Enter lists the directory again: nothing is
+    // loaded, and there is nothing to refuse.
+    {"F3 loading a file one line longer", {"one", "two"}, 2, 1, false, 1, 1, {F3, ENTER_KEY}, {"a", "b", "c"}, 2,
      1, false},
 };
 
