@@ -13,6 +13,7 @@ namespace {
 // and where the history was then.
 uint64_t unmodifiedAt = 0;
 uint64_t unmodifiedPosition = 0;
+bool modifiedUnchanged = false;  // markDocumentModified() since the last agreement
 
 constexpr int WINDOW_TOP_ROW = 2;
 constexpr int WINDOW_BOTTOM_ROW = WINDOW_TOP_ROW + WINDOW_ROWS - 1;
@@ -78,11 +79,13 @@ void newDocument() {
     markDocumentUnmodified();
 }
 
-bool documentModified() { return lineStoreChanges() != unmodifiedAt; }
+bool documentModified() { return modifiedUnchanged || lineStoreChanges() != unmodifiedAt; }
 void markDocumentUnmodified() {
     unmodifiedAt = lineStoreChanges();
     unmodifiedPosition = historyPosition();
+    modifiedUnchanged = false;
 }
+void markDocumentModified() { modifiedUnchanged = true; }
 
 void markUnmodifiedIfSaved() {
     if (historyPosition() == unmodifiedPosition) unmodifiedAt = lineStoreChanges();
