@@ -9,8 +9,10 @@ EditorState editor;
 
 namespace {
 
-// The store's change count when the document last agreed with its file.
+// The store's change count when the document last agreed with its file,
+// and where the history was then.
 uint64_t unmodifiedAt = 0;
+uint64_t unmodifiedPosition = 0;
 bool modifiedUnchanged = false;  // markDocumentModified() since the last agreement
 
 constexpr int WINDOW_TOP_ROW = 2;
@@ -80,6 +82,11 @@ void newDocument() {
 bool documentModified() { return modifiedUnchanged || lineStoreChanges() != unmodifiedAt; }
 void markDocumentUnmodified() {
     unmodifiedAt = lineStoreChanges();
+    unmodifiedPosition = historyPosition();
     modifiedUnchanged = false;
 }
 void markDocumentModified() { modifiedUnchanged = true; }
+
+void markUnmodifiedIfSaved() {
+    if (historyPosition() == unmodifiedPosition) unmodifiedAt = lineStoreChanges();
+}

@@ -186,7 +186,8 @@ const char COMMAND_OPTIONS_HELP[] =
     "Without FILE it starts on an empty document named NONAME.DOC in the\n"
     "current directory. It starts in overwrite mode, where typing replaces\n"
     "and Enter only moves down: Ins switches to insert mode, where Enter\n"
-    "splits the line.\n"
+    "splits the line. Alt-Backspace undoes the last change; Alt-Shift-Backspace\n"
+    "or Alt-R (for terminals that cannot tell Shift there) redoes it.\n"
     "\n"
     "  FILE       open FILE (relative or absolute) as F3 would: its directory\n"
     "             becomes current, its name (or short alias) the file name.\n"
@@ -209,10 +210,10 @@ const char COMMAND_FACTS_HELP[] =
     "File > Exit ends the editor at once: it asks nothing and saves nothing, so\n"
     "save first (F2). A hang-up, SIGTERM or SIGINT keeps unsaved changes in a\n"
     "recovery file, the file's name with .save added, beside it or else in the\n"
-    "current directory, the state directory or $TMPDIR, and says which. Two\n"
-    "seconds after the last key, unsaved changes also go to a snapshot in the\n"
-    "state directory ($XDG_STATE_HOME/quire, by default ~/.local/state/quire),\n"
-    "which quire --recover lists.\n";
+    "current directory, the state directory or $TMPDIR, and says which. At\n"
+    "most two seconds after a change, typing or not, unsaved changes also go\n"
+    "to a snapshot in the state directory ($XDG_STATE_HOME/quire, by default\n"
+    "~/.local/state/quire), which quire --recover lists.\n";
 
 const char* commandUsage(const char* program) {
     static char usage[256];
