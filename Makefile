@@ -5,6 +5,7 @@ MAKEFLAGS += --no-print-directory
 #            targets and end-to-end tests, then the same tests (but the
 #            end-to-end ones) under AddressSanitizer and UBSan.
 # make windows: cross-build for Windows with mingw-w64, in build-win/.
+# make deb: the Debian packages quire and quire-window, in build/.
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 WINDOWS_BUILD ?= build-win
@@ -13,7 +14,7 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 
-.PHONY: all run run-window test deps test-deps configure build build-sanitize windows bench bench-peers fuzz install clean
+.PHONY: all run run-window test deps test-deps configure build build-sanitize windows deb bench bench-peers fuzz install clean
 
 all: build
 
@@ -38,6 +39,12 @@ windows:
 	@command -v $(MINGW_CXX) >/dev/null || { echo "make windows needs mingw-w64: apt-get install g++-mingw-w64-x86-64-posix" >&2; exit 1; }
 	@cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+# The packages build from a copy of the tree in build/quire-VERSION, with
+# dpkg-buildpackage, which leaves them in build/.
+deb:
+	@scripts/ensure-deps.sh --deb
+	@JOBS=$(JOBS) scripts/make-deb.sh build
 
 # Only the program that runs is built: the tests and benchmarks wait for
 # make test and make bench, so a fresh clone starts in seconds.
