@@ -22,6 +22,9 @@ constexpr int ESCAPE_WAIT_MS = 40;
 // program that died mid-paste, a marker cut off): it ends, so that the keys
 // typed after it are keys again.
 constexpr int PASTE_WAIT_MS = 2000;
+// A digit this soon after Esc stands for a function key; after a longer
+// pause it is typed.
+constexpr int STAND_IN_WAIT_MS = 1000;
 constexpr size_t QUEUE_SIZE = 1024;
 constexpr size_t READ_CHUNK = 512;  // at most one key per byte: fits the queue
 // A whole screen in colour, once, instead of growing to it while painting.
@@ -45,6 +48,7 @@ struct Session {
     std::string frame;
     bool numericPad;  // the console's pad is left out of application mode
     timespec lastKeyAt;  // when the last key was returned, or the session opened
+    timespec escAt;      // when the last Esc was decoded
     bool idleReported;   // Idle has been returned since then
 };
 
@@ -129,13 +133,27 @@ void switchToKitty() {
     rememberExitBytes();
 }
 
+// The bytes of `event` among those fed since the last event: all of them,
+// but for an Esc that the byte after it decided (ESC then ESC, a digit or a
+// character outside ASCII began no sequence): that byte is the next key's.
+size_t bytesOf(const DecodedEvent& event) {
+    bool decidedByNext = event.key.scan == SCAN_ESC && event.key.ch == 0x1B && session.recentCount == 2 &&
+                         session.recent[0] == 0x1B;
+    return decidedByNext ? 1 : session.recentCount;
+}
+
 void onDecoded(const DecodedEvent& event, void*) {
+    size_t own = session.recentCount;
+    if (event.kind == DecodedKind::Key) {
+        if (decoderAfterEsc(session.decoder)) clock_gettime(CLOCK_MONOTONIC, &session.escAt);  // an Esc
+        own = bytesOf(event);
+    }
     if (event.kind == DecodedKind::Key && session.queueCount < QUEUE_SIZE) {
         SessionKey& k = session.queue[(session.queueHead + session.queueCount) % QUEUE_SIZE];
         k.key = event.key;
         k.shift = event.shift;
-        k.byteCount = static_cast<uint8_t>(session.recentCount);
-        std::memcpy(k.bytes, session.recent, session.recentCount);
+        k.byteCount = static_cast<uint8_t>(own);
+        std::memcpy(k.bytes, session.recent, own);
         ++session.queueCount;
     } else if (event.kind != DecodedKind::Key) {
         probeEvent(session.probe, event);
@@ -145,11 +163,14 @@ void onDecoded(const DecodedEvent& event, void*) {
             switchToKitty();
         }
     }
-    session.recentCount = 0;
+    session.recentCount -= own;
+    std::memmove(session.recent, session.recent + own, session.recentCount);
 }
 
 // Byte by byte, so that each key knows the bytes it came in.
 void feedBytes(const uint8_t* bytes, size_t count) {
+    if (decoderAfterEsc(session.decoder) && millisecondsSince(session.escAt) > STAND_IN_WAIT_MS)
+        expireStandIn(session.decoder);
     for (size_t i = 0; i < count; ++i) {
         if (session.recentCount < sizeof session.recent) session.recent[session.recentCount++] = bytes[i];
         feedDecoder(session.decoder, bytes + i, 1, onDecoded, nullptr);
@@ -209,6 +230,12 @@ bool consoleShiftState(ShiftState& flags) {
     if (ioctl(session.options.inFd, TIOCLINUX, state) != 0) return false;
     flags = linuxShiftFlags(static_cast<uint8_t>(state[0]));
     return true;
+}
+
+// The window is too small for the screen, which the renderer then replaces
+// with its notice.
+bool showsNotice() {
+    return session.modes.alternateScreen && (session.rows < SCREEN_ROWS || session.cols < SCREEN_COLS);
 }
 
 // Nothing is drawn once the terminal has been given back.
@@ -298,6 +325,9 @@ SessionWake nextSessionKey(SessionKey& key, int idleMs) {
             key = session.queue[session.queueHead];
             session.queueHead = (session.queueHead + 1) % QUEUE_SIZE;
             --session.queueCount;
+            // While the window is too small the notice is all there is to
+            // see: a key would act unseen (F10, Up, Enter is Exit).
+            if (showsNotice()) continue;
             // The console's bytes carry no modifiers; its keyboard state
             // does, read as soon as the key is taken.
             // Pasted text was not typed: no key was held for it.
