@@ -9,8 +9,11 @@ EditorState editor;
 
 namespace {
 
-// The store's change count when the document last agreed with its file.
+// The store's change count when the document last agreed with its file,
+// and where the history was then.
 uint64_t unmodifiedAt = 0;
+uint64_t unmodifiedPosition = 0;
+bool modifiedUnchanged = false;  // markDocumentModified() since the last agreement
 
 constexpr int WINDOW_TOP_ROW = 2;
 constexpr int WINDOW_BOTTOM_ROW = WINDOW_TOP_ROW + WINDOW_ROWS - 1;
@@ -76,5 +79,14 @@ void newDocument() {
     markDocumentUnmodified();
 }
 
-bool documentModified() { return lineStoreChanges() != unmodifiedAt; }
-void markDocumentUnmodified() { unmodifiedAt = lineStoreChanges(); }
+bool documentModified() { return modifiedUnchanged || lineStoreChanges() != unmodifiedAt; }
+void markDocumentUnmodified() {
+    unmodifiedAt = lineStoreChanges();
+    unmodifiedPosition = historyPosition();
+    modifiedUnchanged = false;
+}
+void markDocumentModified() { modifiedUnchanged = true; }
+
+void markUnmodifiedIfSaved() {
+    if (historyPosition() == unmodifiedPosition) unmodifiedAt = lineStoreChanges();
+}

@@ -40,6 +40,15 @@ bool documentModified();
 // The document and its file agree again (start-up, a successful save or
 // load, New).
 void markDocumentUnmodified();
+// The document differs from its file although no command has changed it
+// (text recovered from a kept copy): modified until the next save, load or
+// New.
+void markDocumentModified();
+// After an undo or redo: the document agrees with its file again when the
+// history is back where it was when they last agreed (and no kept copy was
+// opened since). A save keeps the history, so undo and redo can pass that
+// state either way.
+void markUnmodifiedIfSaved();
 
 // Fixed rows and the banner.
 void drawFrame();

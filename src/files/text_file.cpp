@@ -181,6 +181,7 @@ bool readDocument(FileHandle handle) {
         showError();
         return false;
     }
+    letGoOfDocument();
     newDocument();
     workingLine.length = 0;
     LineBuilder storing;
@@ -210,7 +211,7 @@ bool saveInto(FileHandle handle) {
     closeFile(handle);
     if (saved) {
         markDocumentUnmodified();
-        removeSnapshot();
+        documentSaved();
     } else {
         showError();
     }

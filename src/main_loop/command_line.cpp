@@ -150,6 +150,25 @@ bool checkThroughDos(const CommandLine& line) {
     return ok;
 }
 
+// The kept copy that will be the document: readable, its line ends as the
+// editor wrote them, and small enough for the pool.
+bool checkTextFrom(const CommandLine& line) {
+    FileHandle handle = openHostFile(line.textFrom);
+    if (handle == NO_FILE) return refuse(line, "the copy '%s' cannot be opened", line.textFrom);
+    bool unixEnds = false;
+    bool ok = false;
+    if (!hasUnixLineEnds(handle, unixEnds))
+        refuse(line, "the copy '%s' cannot be read", line.textFrom);
+    else if (!documentWouldFit(handle))
+        refuse(line, "the copy '%s' is too large for the editor", line.textFrom);
+    else
+        ok = true;
+    closeFile(handle);
+    // Written under --unix, its lines end in LF alone: so they are read.
+    if (unixEnds) lineEnds = LineEnds{true, true};
+    return ok;
+}
+
 // Where Down pressed n - 1 times from the start of the document leaves the
 // cursor, reached without painting every step.
 void goToLine(unsigned n) {
@@ -167,7 +186,8 @@ const char COMMAND_OPTIONS_HELP[] =
     "Without FILE it starts on an empty document named NONAME.DOC in the\n"
     "current directory. It starts in overwrite mode, where typing replaces\n"
     "and Enter only moves down: Ins switches to insert mode, where Enter\n"
-    "splits the line.\n"
+    "splits the line. Alt-Backspace undoes the last change; Alt-Shift-Backspace\n"
+    "or Alt-R (for terminals that cannot tell Shift there) redoes it.\n"
     "\n"
     "  FILE       open FILE (relative or absolute) as F3 would: its directory\n"
     "             becomes current, its name (or short alias) the file name.\n"
@@ -190,22 +210,29 @@ const char COMMAND_FACTS_HELP[] =
     "File > Exit ends the editor at once: it asks nothing and saves nothing, so\n"
     "save first (F2). A hang-up, SIGTERM or SIGINT keeps unsaved changes in a\n"
     "recovery file, the file's name with .save added, beside it or else in the\n"
-    "current directory, the state directory or $TMPDIR, and says which. Two\n"
-    "seconds after the last key, unsaved changes also go to a snapshot in the\n"
-    "state directory ($XDG_STATE_HOME/quire, by default ~/.local/state/quire),\n"
-    "which quire --recover lists.\n";
+    "current directory, the state directory or $TMPDIR, and says which. At\n"
+    "most two seconds after a change, typing or not, unsaved changes also go\n"
+    "to a snapshot in the state directory ($XDG_STATE_HOME/quire, by default\n"
+    "~/.local/state/quire), which quire --recover lists.\n";
 
 const char* commandUsage(const char* program) {
     static char usage[256];
     std::snprintf(usage, sizeof usage,
                   "usage: %s [--unix | --dos] [+N] [FILE]\n"
-                  "       %s --help | --version | --keys | --recover\n",
+                  "       %s --help | --version | --keys | --recover [N]\n",
                   program, program);
     return usage;
 }
 
 bool readCommandLine(const char* program, int argc, const char* const argv[], CommandLine& out) {
-    out = CommandLine{program, StartAction::Edit, nullptr, 0, false, false};
+    out = CommandLine{program, StartAction::Edit, nullptr, 0, false, false, 0, nullptr};
+    // --recover N: the one stand-alone option with an argument.
+    if (argc == 3 && std::strcmp(argv[1], "--recover") == 0) {
+        if (!lineNumberOf(argv[2], out.copyNumber))
+            return usageError(out, "not a number of the --recover list: '%s'", argv[2]);
+        out.action = StartAction::Recover;
+        return true;
+    }
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
@@ -251,6 +278,13 @@ bool prepareEditor(const CommandLine& line) {
                             "other file's short name",
                       line.file);
     }
+    if (line.textFrom) {
+        // Named as FILE, whether it is there or not; filled from the copy.
+        startFile.exists = false;
+        std::memcpy(fileName.name, startFile.name, sizeof fileName.name);
+        buildPath();
+        return checkTextFrom(line);
+    }
     if (startFile.exists) return checkThroughDos(line);
     // A new file: the empty document goes by its name; Save creates it.
     std::memcpy(fileName.name, startFile.name, sizeof fileName.name);
@@ -262,6 +296,7 @@ void openStartFile(const CommandLine& line) {
     // Checked before: only a file changed since can fail here, and the
     // failure has shown the ERROR banner.
     if (startFile.exists) (void)loadNamedFile(startFile.name);
+    if (line.textFrom) (void)takeTextFromCopy(line.textFrom);
     if (line.line > 0) goToLine(line.line);
     refreshText();
     drawStatus();

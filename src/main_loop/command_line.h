@@ -11,7 +11,7 @@ enum class StartAction : uint8_t {
     Help,     // --help
     Version,  // --version
     Keys,     // --keys
-    Recover,  // --recover
+    Recover,  // --recover [N]
 };
 
 struct CommandLine {
@@ -21,6 +21,11 @@ struct CommandLine {
     unsigned line;        // +N (at least 1), or 0 when not given
     bool unixLines;       // --unix
     bool dosLines;        // --dos
+    unsigned copyNumber;  // --recover N, or 0 for the list
+    // For an Edit run: the file whose text the document starts with, in
+    // place of FILE's (a kept copy of FILE's unsaved text), or nullptr.
+    // FILE still names the document: row 24, Save.
+    const char* textFrom;
 };
 
 // The usage lines for `program`, each ending in a newline.
@@ -33,7 +38,7 @@ extern const char COMMAND_OPTIONS_HELP[];
 extern const char COMMAND_FACTS_HELP[];
 
 // Reads the arguments after the program's name: --help, --version, --keys
-// and --recover stand alone; otherwise [--unix | --dos] [+N] [FILE] in any
+// and --recover [N] stand alone; otherwise [--unix | --dos] [+N] [FILE] in any
 // order, "--" ending the options. False after one line on standard error
 // saying what is wrong and one pointing to --help (exit status 2).
 [[nodiscard]] bool readCommandLine(const char* program, int argc, const char* const argv[], CommandLine& out);
@@ -47,9 +52,14 @@ extern const char COMMAND_FACTS_HELP[];
 // which file and why (exit status 2): a directory, a special file, a file
 // that cannot be read or would not fit in the pool, a missing directory,
 // and, without --unix or --dos, a file with LF line ends and no CR LF.
+// With `textFrom` the same holds of FILE's name and directory, while the
+// size and line ends checked are textFrom's (LF line ends there are read as
+// --unix reads them: the editor wrote them so under --unix).
 [[nodiscard]] bool prepareEditor(const CommandLine& line);
 
 // With the editor on the console: reads FILE into the document when it
-// exists and puts the cursor on line N, where Down pressed N - 1 times would
-// (the last line for an N beyond the end), then repaints.
+// exists (or the text of `textFrom`, which leaves the document modified and
+// goes once a save has put it back) and puts the cursor on line N, where
+// Down pressed N - 1 times would (the last line for an N beyond the end),
+// then repaints.
 void openStartFile(const CommandLine& line);

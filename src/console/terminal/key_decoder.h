@@ -13,7 +13,8 @@
 // - The grey cursor block (every legacy cursor, Home/End, PgUp/PgDn, Ins/Del
 //   sequence) has character code 0xE0, or 0x00 with Alt; keys known to come
 //   from the numeric pad (kitty's keypad codes, the pad's SS3 forms) have
-//   0x00, or their digit with the pad's scan code while Num Lock is on.
+//   0x00, or their digit with the pad's scan code while Num Lock is on. So
+//   do plain digits from a terminal whose pad types them (padDigitsAsText).
 // - Shift is reported as the left Shift (0x02); Ctrl 0x04, Alt 0x08.
 // - A bare control code of one of the block command letters N Y B K H M O D P
 //   is that letter with Ctrl and Shift, since the terminal cannot say whether
@@ -22,6 +23,9 @@
 //   Shift-Ctrl command too. LF is Enter, and so is kitty's Linefeed key.
 // - Text outside ASCII is its code page 437 byte with scan code 0, or nothing
 //   where code page 437 lacks it; malformed UTF-8 is dropped.
+// - A digit right after Esc is the function key it stands for (1 is F1 ...
+//   0 is F10), for terminals that keep those keys; the Esc is a key too.
+//   The caller ends that chance (expireStandIn) once a longer pause passed.
 // - Pasted text is typed, each key marked as pasted: line ends (CR, LF,
 //   CR LF) are one Enter each, tabs stay, other control codes and escape
 //   sequences are dropped.
@@ -38,6 +42,8 @@ enum class DecodedKind : uint8_t {
     Key,                // key and shift are set
     KittyFlagsReply,    // CSI ? flags u; value = the flags
     DeviceAttributes,   // CSI ? … c, the primary device attributes reply
+    TerminalId,         // CSI > Pp ; … c, the secondary attributes; value = Pp
+    ModifyKeysReply,    // CSI > 4 ; Pv m, xterm's modifyOtherKeys; value = Pv
     OtherReply,         // any other report from the terminal; ignore
 };
 
@@ -50,10 +56,17 @@ struct DecodedEvent {
 
 // Settings the program learns about its terminal before decoding.
 struct DecoderSettings {
-    bool eraseIsCtrlH;   // the tty's erase character is ^H: 0x08 is Backspace
-    bool linuxConsole;   // the Linux virtual console's own sequences
-    bool numericPad;     // ... but its pad is not in application mode, so
-                         // SS3 keys are another terminal's (xterm's)
+    bool eraseIsCtrlH = false;  // the tty's erase character is ^H: 0x08 is Backspace
+    bool linuxConsole = false;  // the Linux virtual console's own sequences
+    bool numericPad = false;    // ... but its pad is not in application mode, so
+                                // SS3 keys are another terminal's (xterm's)
+    bool rxvtPad = false;       // SS3 p..y and SS3 n are the pad's keys with Num
+                                // Lock off, as rxvt and mlterm send them, not
+                                // xterm's pad digits
+    bool padDigitsAsText = false;  // the pad's digits come as the top row's: a
+                                   // plain digit gets the pad's scan code, so
+                                   // that with Num Lock on the pad's arrows
+                                   // still move the bars
 };
 
 struct KeyDecoder {
@@ -66,6 +79,8 @@ struct KeyDecoder {
     bool stringEscape;     // ... and its last byte was ESC
     bool pasteAfterCr;     // the last pasted byte was CR: an LF now ends no line
     bool numLock;          // the Linux console's Num Lock, for its keypad codes
+    bool afterEsc;         // the last key was Esc: a digit now stands for
+                           // a function key (FUNCTION_STAND_INS)
 };
 
 void initDecoder(KeyDecoder& decoder, DecoderSettings settings);
@@ -92,4 +107,8 @@ void expireDecoder(KeyDecoder& decoder, DecodedSink sink, void* context);
 // Num Lock state, so the decoder keeps that state: seed it from the console
 // at start; the console's Num Lock key (SS3 P) then toggles it.
 void setDecoderNumLock(KeyDecoder& decoder, bool on);
+// True after an Esc, while the next digit would stand for a function key.
+bool decoderAfterEsc(const KeyDecoder& decoder);
+// The pause after the Esc was too long: the next digit is a digit again.
+void expireStandIn(KeyDecoder& decoder);
 bool decoderNumLock(const KeyDecoder& decoder);

@@ -22,6 +22,9 @@ constexpr int ESCAPE_WAIT_MS = 40;
 // program that died mid-paste, a marker cut off): it ends, so that the keys
 // typed after it are keys again.
 constexpr int PASTE_WAIT_MS = 2000;
+// A digit this soon after Esc stands for a function key; after a longer
+// pause it is typed.
+constexpr int STAND_IN_WAIT_MS = 1000;
 constexpr size_t QUEUE_SIZE = 1024;
 constexpr size_t READ_CHUNK = 512;  // at most one key per byte: fits the queue
 // A whole screen in colour, once, instead of growing to it while painting.
@@ -44,8 +47,14 @@ struct Session {
     sigset_t signals;
     std::string frame;
     bool numericPad;  // the console's pad is left out of application mode
-    timespec lastKeyAt;  // when the last key was returned, or the session opened
-    bool idleReported;   // Idle has been returned since then
+    // The clock of the wake-up call: it starts with the first key returned
+    // after the last Idle (or since the session opened) and is not put back
+    // by the keys after that one.
+    timespec firstKeyAt;
+    bool clockRunning;
+    timespec escAt;  // when the last Esc was decoded
+    TerminalKind terminal;   // as its answer or, until then, TERM says
+    bool modifyKeysReplied;  // it answered for modifyOtherKeys
 };
 
 Session session;
@@ -109,7 +118,7 @@ bool probing() { return !session.modes.protocolOn; }
 long probeTimeLeft() { return PROBE_WAIT_MS - millisecondsSince(session.probeStart); }
 
 void writeKeyProtocol() {
-    if (!session.numericPad) writeString(protocolSequence(session.modes.protocol));
+    if (!session.numericPad) writeString(protocolSequence(session.modes.protocol, session.modes.applicationKeypad));
 }
 
 // The answers are in, or their wait is over: the protocol they ask for goes
@@ -118,26 +127,54 @@ void writeKeyProtocol() {
 void settleProtocol() {
     session.modes.protocol = probeResult(session.probe);
     session.modes.protocolOn = true;
+    // Where the application keypad codes the pad's arrows as another
+    // terminal's digits, it is not asked for.
+    session.modes.applicationKeypad = !terminalTraits(session.terminal).rxvtPad;
     writeKeyProtocol();
     rememberExitBytes();
 }
 
 // The kitty reply came after the probe's wait, but before the attributes.
 void switchToKitty() {
-    writeString(protocolOffSequence(session.modes.protocol) + protocolSequence(KeyProtocol::Kitty));
+    writeString(protocolOffSequence(session.modes.protocol, session.modes.applicationKeypad) +
+                protocolSequence(KeyProtocol::Kitty));
     session.modes.protocol = KeyProtocol::Kitty;
     rememberExitBytes();
 }
 
+// The bytes of `event` among those fed since the last event: all of them,
+// but for an Esc that the byte after it decided (ESC then ESC, a digit or a
+// character outside ASCII began no sequence): that byte is the next key's.
+size_t bytesOf(const DecodedEvent& event) {
+    bool decidedByNext = event.key.scan == SCAN_ESC && event.key.ch == 0x1B && session.recentCount == 2 &&
+                         session.recent[0] == 0x1B;
+    return decidedByNext ? 1 : session.recentCount;
+}
+
+// What an answer says about the terminal, whenever it comes: the way its
+// keys are read follows at once.
+void learnTerminal(const DecodedEvent& event) {
+    if (event.kind == DecodedKind::ModifyKeysReply) session.modifyKeysReplied = true;
+    if (event.kind != DecodedKind::TerminalId) return;
+    session.terminal = terminalKindFromAttributes(event.value);
+    session.decoder.settings = settingsFor(session.terminal, session.decoder.settings);
+}
+
 void onDecoded(const DecodedEvent& event, void*) {
+    size_t own = session.recentCount;
+    if (event.kind == DecodedKind::Key) {
+        if (decoderAfterEsc(session.decoder)) clock_gettime(CLOCK_MONOTONIC, &session.escAt);  // an Esc
+        own = bytesOf(event);
+    }
     if (event.kind == DecodedKind::Key && session.queueCount < QUEUE_SIZE) {
         SessionKey& k = session.queue[(session.queueHead + session.queueCount) % QUEUE_SIZE];
         k.key = event.key;
         k.shift = event.shift;
-        k.byteCount = static_cast<uint8_t>(session.recentCount);
-        std::memcpy(k.bytes, session.recent, session.recentCount);
+        k.byteCount = static_cast<uint8_t>(own);
+        std::memcpy(k.bytes, session.recent, own);
         ++session.queueCount;
     } else if (event.kind != DecodedKind::Key) {
+        learnTerminal(event);
         probeEvent(session.probe, event);
         if (probing()) {
             if (session.probe.finished) settleProtocol();
@@ -145,11 +182,14 @@ void onDecoded(const DecodedEvent& event, void*) {
             switchToKitty();
         }
     }
-    session.recentCount = 0;
+    session.recentCount -= own;
+    std::memmove(session.recent, session.recent + own, session.recentCount);
 }
 
 // Byte by byte, so that each key knows the bytes it came in.
 void feedBytes(const uint8_t* bytes, size_t count) {
+    if (decoderAfterEsc(session.decoder) && millisecondsSince(session.escAt) > STAND_IN_WAIT_MS)
+        expireStandIn(session.decoder);
     for (size_t i = 0; i < count; ++i) {
         if (session.recentCount < sizeof session.recent) session.recent[session.recentCount++] = bytes[i];
         feedDecoder(session.decoder, bytes + i, 1, onDecoded, nullptr);
@@ -211,6 +251,12 @@ bool consoleShiftState(ShiftState& flags) {
     return true;
 }
 
+// The window is too small for the screen, which the renderer then replaces
+// with its notice.
+bool showsNotice() {
+    return session.modes.alternateScreen && (session.rows < SCREEN_ROWS || session.cols < SCREEN_COLS);
+}
+
 // Nothing is drawn once the terminal has been given back.
 void renderScreen() {
     if (!session.modes.alternateScreen || restored) return;
@@ -234,7 +280,11 @@ bool openSession(const SessionOptions& options) {
     char leds = 0;
     bool ledsKnown = options.linuxConsole && ioctl(options.inFd, KDGKBLED, &leds) == 0;
     session.numericPad = options.linuxConsole && !ledsKnown;
-    initDecoder(session.decoder, {session.saved.c_cc[VERASE] == 0x08, options.linuxConsole, session.numericPad});
+    session.terminal = options.linuxConsole ? TerminalKind::Unknown : options.terminal;
+    session.modifyKeysReplied = false;
+    initDecoder(session.decoder,
+                settingsFor(session.terminal, {session.saved.c_cc[VERASE] == 0x08, options.linuxConsole,
+                                               session.numericPad, false, false}));
     if (ledsKnown) setDecoderNumLock(session.decoder, (leds & LED_NUM) != 0);
     initRenderer(session.renderer, options.trueColour);
     session.frame.reserve(FRAME_RESERVE);
@@ -242,8 +292,7 @@ bool openSession(const SessionOptions& options) {
     queryWindowSize();
     session.modes = {options.alternateScreen, KeyProtocol::Legacy};
     session.probe = {};
-    clock_gettime(CLOCK_MONOTONIC, &session.lastKeyAt);
-    session.idleReported = false;
+    session.clockRunning = false;
     rememberExitBytes();
     setRawMode();
     restored = 0;
@@ -294,10 +343,19 @@ SessionWake nextSessionKey(SessionKey& key, int idleMs) {
             queryWindowSize();
             invalidateRenderer(session.renderer);
         }
+        // Due, it comes before keys already read: typing, or a paste, that
+        // never pauses must not put it off.
+        if (idleMs >= 0 && session.clockRunning && millisecondsSince(session.firstKeyAt) >= idleMs) {
+            session.clockRunning = false;
+            return SessionWake::Idle;
+        }
         if (session.queueCount > 0) {
             key = session.queue[session.queueHead];
             session.queueHead = (session.queueHead + 1) % QUEUE_SIZE;
             --session.queueCount;
+            // While the window is too small the notice is all there is to
+            // see: a key would act unseen (F10, Up, Enter is Exit).
+            if (showsNotice()) continue;
             // The console's bytes carry no modifiers; its keyboard state
             // does, read as soon as the key is taken.
             // Pasted text was not typed: no key was held for it.
@@ -307,20 +365,19 @@ SessionWake nextSessionKey(SessionKey& key, int idleMs) {
                 key.key = pc.key;
                 key.shift = pc.shift;
             }
-            clock_gettime(CLOCK_MONOTONIC, &session.lastKeyAt);
-            session.idleReported = false;
+            if (!session.clockRunning) {
+                clock_gettime(CLOCK_MONOTONIC, &session.firstKeyAt);
+                session.clockRunning = true;
+            }
             return SessionWake::Key;
         }
         renderScreen();
         bool pasting = decoderInPaste(session.decoder);
         bool waiting = pasting || decoderWaiting(session.decoder);
         int wait = pasting ? PASTE_WAIT_MS : waiting ? ESCAPE_WAIT_MS : -1;
-        if (idleMs >= 0 && !session.idleReported) {
-            long idleLeft = idleMs - millisecondsSince(session.lastKeyAt);
-            if (idleLeft <= 0) {
-                session.idleReported = true;
-                return SessionWake::Idle;
-            }
+        if (idleMs >= 0 && session.clockRunning) {
+            long idleLeft = idleMs - millisecondsSince(session.firstKeyAt);
+            if (idleLeft < 0) idleLeft = 0;
             // Only a wait that ran its whole escape time may end a sequence.
             if (wait < 0 || idleLeft < wait) {
                 wait = static_cast<int>(idleLeft);
@@ -344,6 +401,9 @@ SessionWake nextSessionKey(SessionKey& key, int idleMs) {
 
 int sessionSignal() { return lastTerminateSignal; }
 KeyProtocol sessionProtocol() { return session.modes.protocol; }
+KeysInEffect sessionKeysInEffect() {
+    return keysInEffect(session.modes.protocol, session.modifyKeysReplied, session.terminal);
+}
 
 void restoreSession() {
     if (restored) return;

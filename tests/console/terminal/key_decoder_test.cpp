@@ -397,11 +397,41 @@ TEST(KeyDecoderTest, XtermApplicationKeypad) {
     });
 }
 
+// rxvt-unicode and mlterm: the application keypad's SS3 p..y are the pad's
+// keys with Num Lock off, and with Num Lock on the pad types plain digits,
+// which then carry the pad's scan codes (so that its arrows move the menu
+// bar). The top row's digit still stands in for a function key after Esc.
+TEST(KeyDecoderTest, RxvtAndMltermPad) {
+    const DecoderSettings rxvt{.rxvtPad = true, .padDigitsAsText = true};
+    expectCases(
+        {
+            {SS3 "r", {key(0x50, 0x00)}},
+            {SS3 "x", {key(0x48, 0x00)}},
+            {SS3 "t", {key(0x4B, 0x00)}},
+            {SS3 "v", {key(0x4D, 0x00)}},
+            {SS3 "u", {key(0x4C, 0x00)}},
+            {SS3 "p", {key(0x52, 0x00)}},
+            {SS3 "n", {key(0x53, 0x00)}},
+            {SS3 "0;5r", {key(0x91, 0x00, C)}},  // mlterm's Ctrl with the pad
+            {SS3 "0;2x", {key(0x48, 0x00, S)}},
+            {SS3 "M", {key(0x1C, 0x0D)}},
+            {SS3 "k", {key(0x4E, '+')}},
+            {CSI "B", {key(0x50, 0xE0)}},
+            {"2", {key(0x50, '2')}},
+            {"8", {key(0x48, '8')}},
+            {"5", {key(0x4C, '5')}},
+            {"0", {key(0x52, '0')}},
+            {"a", {key(0x1E, 'a')}},
+            {"\x1b" "2", {key(0x01, 0x1B), key(0x3C, 0)}},
+            {CSI "200~2" CSI "201~", {pk(0x03, '2')}},
+        },
+        rxvt);
+}
+
 TEST(KeyDecoderTest, AltWithAKey) {
     expectCases({
         {"\x1bx", {key(0x2D, 0x00, A)}},
         {"\x1bX", {key(0x2D, 0x00, A)}},
-        {"\x1b" "1", {key(0x78, 0x00, A)}},
         {"\x1b-", {key(0x82, 0x00, A)}},
         {"\x1b;", {key(0x27, 0x00, A)}},
         {"\x1b\r", {key(0x1C, 0x00, A)}},
@@ -427,6 +457,45 @@ TEST(KeyDecoderTest, EscBeforeAnotherSequenceIsAKeyOfItsOwn) {
         {"\x1b\x1b\x1b", {esc, esc, esc}},
         {"\x1b\x1b" "a", {esc, key(0x1E, 0x00, A)}},
     });
+}
+
+// Esc, then a digit, is the function key the digit stands for; the Esc is
+// a key as well. Only the first key after an Esc counts, and only a digit.
+TEST(KeyDecoderTest, EscThenADigitStandsForAFunctionKey) {
+    const Ev esc = key(0x01, 0x1B);
+    expectCases({
+        {"\x1b" "1", {esc, key(0x3B, 0)}},
+        {"\x1b" "2", {esc, key(0x3C, 0)}},
+        {"\x1b" "9", {esc, key(0x43, 0)}},
+        {"\x1b" "0", {esc, key(0x44, 0)}},
+        {"\x1b" "12", {esc, key(0x3B, 0), key(0x03, '2')}},
+        {"\x1b\x1b" "3", {esc, esc, key(0x3D, 0)}},
+        {CSI "27u" CSI "48;;48u", {esc, key(0x44, 0)}},  // kitty reporting every key
+        {CSI "27u" CSI "57400;129;49u", {esc, key(0x4F, '1')}},  // the pad's 1 is a key of its own
+        {"\x1b" SS3 "r", {esc, key(0x50, '2')}},
+        {"\x1b" "!", {key(0x78, 0x00, A)}},  // Alt-Shift-1: no digit
+        {"\x1b" "a1", {key(0x1E, 0x00, A), key(0x02, '1')}},
+        {"\x1b" CSI "A" "1", {esc, key(0x48, 0xE0), key(0x02, '1')}},
+        {CSI "27;3u" "1", {key(0x01, 0x00, A), key(0x02, '1')}},  // Alt-Esc
+        {CSI "27;5;49~", {}},                                      // Ctrl-1 still has no code
+        {"1", {key(0x02, '1')}},
+        // Pasted text was not typed: an Esc before or inside it starts nothing.
+        {CSI "200~\x1b" "1" CSI "201~", {pk(0x02, '1')}},
+        {"\x1b" CSI "200~" "1" CSI "201~", {esc, pk(0x02, '1')}},
+        {"\x1b" CSI "200~x" CSI "201~" "1", {esc, pk(0x2D, 'x'), key(0x02, '1')}},
+    });
+    // After a pause the caller ends the chance: the digit is typed.
+    KeyDecoder decoder;
+    initDecoder(decoder, {});
+    std::vector<Ev> events;
+    const uint8_t esc1[] = {0x1B}, one[] = {'1'};
+    feedDecoder(decoder, esc1, 1, collect, &events);
+    expireDecoder(decoder, collect, &events);
+    EXPECT_TRUE(decoderAfterEsc(decoder));
+    expireStandIn(decoder);
+    EXPECT_FALSE(decoderAfterEsc(decoder));
+    feedDecoder(decoder, one, 1, collect, &events);
+    EXPECT_EQ(events, (std::vector<Ev>{esc, key(0x02, '1')}));
 }
 
 TEST(KeyDecoderTest, AltWithABlockLetterIsTheCommandInEveryForm) {
@@ -477,7 +546,12 @@ TEST(KeyDecoderTest, RepliesAreNeverKeys) {
         {CSI "?0u", {reply(DecodedKind::KittyFlagsReply, 0)}},
         {CSI "?1;2c", {reply(DecodedKind::DeviceAttributes, 1)}},
         {CSI "?64;1;2;6;9;15;16;17;18;21;22;28c", {reply(DecodedKind::DeviceAttributes, 64)}},
-        {CSI ">4;2m", {reply(DecodedKind::OtherReply)}},
+        {CSI ">4;2m", {reply(DecodedKind::ModifyKeysReply, 2)}},
+        {CSI ">4;0m", {reply(DecodedKind::ModifyKeysReply, 0)}},
+        {CSI ">1;2m", {reply(DecodedKind::OtherReply)}},
+        {CSI ">85;95;0c", {reply(DecodedKind::TerminalId, 85)}},
+        {CSI ">65;7006;1c", {reply(DecodedKind::TerminalId, 65)}},
+        {CSI ">c", {reply(DecodedKind::TerminalId, 0)}},
         {CSI "?1035;2$y", {reply(DecodedKind::OtherReply)}},
         {CSI "?2026;2$y", {reply(DecodedKind::OtherReply)}},
         {CSI "12;40R", {reply(DecodedKind::OtherReply)}},

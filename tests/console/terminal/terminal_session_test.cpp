@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <fcntl.h>
 #include <cstring>
 #include <mutex>
@@ -92,6 +93,20 @@ struct FakeTerminal {
 
 const std::string QUERY = PROTOCOL_QUERY;
 
+std::string printable(const std::string& bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (c == 0x1B) out += "ESC ";
+        else if (c < 0x20 || c >= 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "<%02X>", c);
+            out += hex;
+        }
+        else out += static_cast<char>(c);
+    }
+    return out;
+}
+
 bool inOrder(const std::string& s, std::initializer_list<std::string> parts) {
     size_t at = 0;
     for (const std::string& p : parts) {
@@ -130,6 +145,43 @@ TEST_F(TerminalSession, AttributesFirstMeanModifyOtherKeys) {
     std::string out = term.seen("\x1b[?1049l");
     EXPECT_TRUE(inOrder(out, {QUERY, "\x1b[>4;2m", "\x1b[>4m", "\x1b[?1049l"})) << out;
     EXPECT_EQ(out.find("\x1b[>29u"), std::string::npos);
+}
+
+TEST_F(TerminalSession, TheTerminalsAnswerDecidesTheKeypadAndNamesTheKeysInEffect) {
+    struct Case {
+        const char* answer;
+        bool applicationKeypad;
+        KeysInEffect keys;
+        std::vector<KeyEvent> padDownThenTwo;  // for SS3 r, then 2
+    };
+    const Case cases[] = {
+        {"\x1b[>4;0m\x1b[>41;379;0c\x1b[?64;1;2c", true, KeysInEffect::ModifyOtherKeys, {{0x50, '2'}, {0x03, '2'}}},
+        {"\x1b[>85;95;0c\x1b[?1;2c", false, KeysInEffect::Legacy, {{0x50, 0x00}, {0x50, '2'}}},
+        {"\x1b[>24;279;0c\x1b[?63;1c", false, KeysInEffect::ModifyOtherKeys, {{0x50, 0x00}, {0x50, '2'}}},
+        {"\x1b[>65;7006;1c\x1b[?65;1;9c", true, KeysInEffect::Legacy, {{0x50, '2'}, {0x50, '2'}}},
+        {"\x1b[>84;0;0c\x1b[?1;2c", true, KeysInEffect::ModifyOtherKeysUnknown, {{0x50, '2'}, {0x03, '2'}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(printable(c.answer));
+        FakeTerminal term({{QUERY, c.answer}});
+        ASSERT_TRUE(openSession(term.options()));
+        awaitKeyProtocol();
+        EXPECT_EQ(sessionKeysInEffect(), c.keys);
+        term.send("\x1bOr" "2");
+        for (const KeyEvent& want : c.padDownThenTwo) {
+            SessionKey k{};
+            ASSERT_EQ(nextSessionKey(k), SessionWake::Key);
+            EXPECT_EQ(k.key.scan, want.scan);
+            EXPECT_EQ(k.key.ch, want.ch);
+        }
+        restoreSession();
+        std::string out = term.seen("\x1b[?1049l");
+        EXPECT_TRUE(inOrder(out, {QUERY, "\x1b[>4;2m", "\x1b[>4m", "\x1b[?1049l"})) << printable(out);
+        EXPECT_EQ(out.find("\x1b[>4;2m\x1b[?1035l\x1b=") != std::string::npos, c.applicationKeypad) << printable(out);
+        if (!c.applicationKeypad) {
+            EXPECT_EQ(out.find("\x1b="), std::string::npos) << printable(out);
+        }
+    }
 }
 
 TEST_F(TerminalSession, ATerminalThatAnswersNothingDoesNotHangTheStart) {
@@ -266,10 +318,7 @@ TEST_F(TerminalSession, ResizeRepaintsAndSignalsWakeTheReader) {
     winsize small{20, 60, 0, 0};
     ASSERT_EQ(ioctl(term.master, TIOCSWINSZ, &small), 0);
     sessionSignalArrived(SIGWINCH);
-    term.send("a");
     SessionKey k{};
-    // The key was there before the frame: it comes first, unrendered.
-    ASSERT_EQ(nextSessionKey(k), SessionWake::Key);
     std::thread later([&] {
         term.seen("this one is 60x20");
         EXPECT_FALSE(sessionSignalArrived(SIGTERM));
@@ -278,7 +327,29 @@ TEST_F(TerminalSession, ResizeRepaintsAndSignalsWakeTheReader) {
     EXPECT_EQ(nextSessionKey(k), SessionWake::Terminate);
     EXPECT_EQ(sessionSignal(), SIGTERM);
     later.join();
-    EXPECT_NE(term.seen().find("quire needs a window of at least 80x25; this one is 60x20"), std::string::npos);
+    EXPECT_NE(term.seen().find("quire needs a window of at least 80x25; this one is 60x20."), std::string::npos);
+}
+
+TEST_F(TerminalSession, KeysDoNothingWhileTheWindowIsTooSmall) {
+    FakeTerminal term({{QUERY, "\x1b[?62c"}});
+    ASSERT_TRUE(openSession(term.options()));
+    awaitKeyProtocol();
+    SessionKey k{};
+    term.send("x");
+    ASSERT_EQ(nextSessionKey(k, 1000), SessionWake::Key);  // the idle time runs from here
+    auto resizeTo = [&](unsigned short rows, unsigned short cols) {
+        winsize ws{rows, cols, 0, 0};
+        ASSERT_EQ(ioctl(term.master, TIOCSWINSZ, &ws), 0);
+        sessionSignalArrived(SIGWINCH);
+    };
+    resizeTo(20, 60);
+    term.send("\x1b[21~\x1b[A\r");  // F10, Up, Enter: Exit, had they been taken
+    EXPECT_EQ(nextSessionKey(k, 1000), SessionWake::Idle) << "a key came through: scan " << int(k.key.scan);
+    EXPECT_NE(term.seen("larger.").find("Keys do nothing until it is larger."), std::string::npos);
+    resizeTo(25, 80);
+    term.send("b");
+    ASSERT_EQ(nextSessionKey(k), SessionWake::Key);
+    EXPECT_EQ(k.key.ch, 'b');
 }
 
 TEST_F(TerminalSession, APasteEndCutByAPauseStillEndsThePaste) {
@@ -340,6 +411,28 @@ TEST_F(TerminalSession, EscJustBeforeAFunctionKeyIsTwoKeys) {
         while (keys.size() < 3 && nextSessionKey(k) == SessionWake::Key && k.key.ch != 'z')
             keys.emplace_back(k.key.scan, k.shift);
         EXPECT_EQ(keys, (std::vector<std::pair<uint8_t, ShiftState>>{{SCAN_ESC, 0}, {SCAN_F10, 0}}));
+    }
+}
+
+TEST_F(TerminalSession, ADigitWithinASecondOfEscIsAFunctionKeyAndLaterItIsTyped) {
+    FakeTerminal term({{QUERY, "\x1b[?62c"}});
+    ASSERT_TRUE(openSession(term.options(false)));
+    awaitKeyProtocol();
+    struct Case {
+        int pauseMs;
+        uint8_t scan, ch;
+    };
+    for (const Case& c : {Case{300, SCAN_F10, 0x00}, Case{1300, 0x0B, '0'}}) {
+        SCOPED_TRACE(c.pauseMs);
+        term.send("\x1b");
+        SessionKey k{};
+        ASSERT_EQ(nextSessionKey(k), SessionWake::Key);
+        EXPECT_EQ(k.key.scan, SCAN_ESC) << "the Esc comes at once, not after the pause";
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.pauseMs));
+        term.send("0");
+        ASSERT_EQ(nextSessionKey(k), SessionWake::Key);
+        EXPECT_EQ(k.key.scan, c.scan);
+        EXPECT_EQ(k.key.ch, c.ch);
     }
 }
 
@@ -428,6 +521,56 @@ TEST_F(TerminalSession, IdleComesOncePerPauseAndNeverCutsASequence) {
     term.send("~");
     ASSERT_EQ(nextSessionKey(k, 5), SessionWake::Key);
     EXPECT_EQ(k.key.scan, SCAN_INS);
+}
+
+// Keys that never pause as long as the time asked for do not put the
+// wake-up off: it comes that long after the first key, and before keys
+// already read.
+TEST_F(TerminalSession, IdleComesOnTimeWhileKeysKeepComing) {
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+    constexpr int DELAY = 300;
+    FakeTerminal term({{QUERY, "\x1b[?62c"}});
+    ASSERT_TRUE(openSession(term.options(false)));
+    SessionKey k{};
+    term.send("a");
+    ASSERT_EQ(nextSessionKey(k, DELAY), SessionWake::Key);
+    auto first = Clock::now();
+    std::atomic<bool> typing{true};
+    std::atomic<int> sent{0};
+    std::thread typist([&] {
+        for (int i = 0; i < 20 && typing; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            term.send("b");
+            ++sent;
+        }
+    });
+    int keys = 0;
+    SessionWake wake;
+    while ((wake = nextSessionKey(k, DELAY)) == SessionWake::Key) ++keys;
+    auto late = ms(Clock::now() - first);
+    typing = false;
+    typist.join();
+    EXPECT_EQ(wake, SessionWake::Idle);
+    EXPECT_GE(late, DELAY - 5);
+    EXPECT_LT(late, DELAY + 150) << "put off by the keys that kept coming";
+    EXPECT_GE(keys, 2) << "keys came meanwhile";
+    // What the typist sent after it is read, and the wake-up its first key
+    // is due to bring.
+    while (keys < sent)
+        if (nextSessionKey(k, DELAY) == SessionWake::Key) ++keys;
+    EXPECT_EQ(nextSessionKey(k, DELAY), SessionWake::Idle);
+
+    // Keys read in one piece wait behind a wake-up that is due.
+    term.send("xyz");
+    ASSERT_EQ(nextSessionKey(k, DELAY), SessionWake::Key);
+    EXPECT_EQ(k.key.ch, 'x');
+    std::this_thread::sleep_for(std::chrono::milliseconds(DELAY + 50));
+    EXPECT_EQ(nextSessionKey(k, DELAY), SessionWake::Idle);
+    ASSERT_EQ(nextSessionKey(k, DELAY), SessionWake::Key);
+    EXPECT_EQ(k.key.ch, 'y');
+    ASSERT_EQ(nextSessionKey(k, DELAY), SessionWake::Key);
+    EXPECT_EQ(k.key.ch, 'z');
 }
 
 TEST_F(TerminalSession, ATerminalThatGoesAwayEndsTheInput) {
