@@ -199,16 +199,29 @@ check "--recover 1: the copy is gone once saved" wait_until "test -e '$kept' || 
 send_keys F10 Up Enter
 wait_for "quire-exit-0" || fail "--recover 1: Exit did not end quire"
 
-# --- File -> Exit takes the snapshot along ------------------------------------
+# --- File -> Exit keeps what was not saved, and says so ----------------------
+# Nothing is asked and nothing saved, but nothing is thrown away either.
 mkdir -p "$E2E_DIR/left"
 send_line "clear; cd '$E2E_DIR/left'"
 run_quire
-send_keys -l "left behind on purpose"
-wait_for "left behind on purpose" || fail "exit: typed text did not show"
-left_snapshot() { find "$state" -name '*left%2FNONAME.DOC@*' 2>/dev/null | head -1; }
-check "exit: a snapshot once idle" wait_until left_snapshot "NONAME.DOC@" 6
+send_keys -l "left behind"
+wait_for "left behind" || fail "exit: typed text did not show"
+left_row24=$(name_line)
+# Straight away: no snapshot has been taken yet.
 send_keys F10 Down Down Down Down Down Enter
 check "exit: the farewell" wait_for "Thanks for Using this Editor"
-check "exit: the snapshot is gone" test -z "$(left_snapshot)"
+check "exit: under it, one line says the changes are kept" \
+    wait_until "tm capture-pane -p -J | grep -A1 -F 'Thanks for Using this Editor !!!' | tail -1" \
+    "quire: the changes to $left_row24 that were not saved are kept; quire --recover lists them"
+check "exit: and that is all it says" \
+    wait_until "tm capture-pane -p -J | grep -A2 -F 'Thanks for Using this Editor !!!' | tail -1" 'quire-exit-0'
+check "exit: nothing was written beside the document" test -z "$(ls -A "$E2E_DIR/left")"
+send_line "clear; $(quire_command --recover 1)"
+check "exit, then --recover 1: the text is back" wait_for "left behind"
+send_keys F2
+check "exit, then --recover 1: F2 writes it where it belongs" wait_file_is "$E2E_DIR/left/NONAME.DOC" "left behind"
+send_keys F10 Up Enter
+check "exit after the save: nothing more to keep, nothing said" \
+    wait_until "screen_text | grep -A1 -F 'Thanks for Using this Editor !!!' | tail -1" 'quire-exit-0'
 
 e2e_finish
