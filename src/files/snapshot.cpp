@@ -27,13 +27,14 @@ char takenCopy[HOST_PATH_SIZE];
 char exitNote[HOST_PATH_SIZE + 128];
 
 constexpr int64_t SNAPSHOT_LIFETIME_SECONDS = 30 * 24 * 60 * 60;
+bool pruned = false;  // old snapshots have been looked for in this run
 
 // Snapshots are kept for 30 days, so that the state directory does not grow
 // for ever: older ones, and what writes of them that were cut short left,
-// go. Looked for with a document's first snapshot, not at every one. A
-// process still running keeps its own: it writes it again at its next
-// change.
+// go. Looked for once a run, with its first snapshot. A process still
+// running keeps its own: it writes it again at its next change.
 void pruneOldSnapshots() {
+    pruned = true;
     std::vector<KeptCopy> copies;
     if (!listKeptCopies(copies)) return;
     const int64_t oldest = static_cast<int64_t>(std::time(nullptr)) - SNAPSHOT_LIFETIME_SECONDS;
@@ -58,10 +59,9 @@ bool writeSnapshot() {
     if (!written) return false;
     // The document was renamed (loaded, written to another name) since the
     // last one: that one is older than this.
-    bool first = snapshotPath[0] == 0;
-    if (!first && std::strcmp(snapshotPath, path) != 0) (void)removeHostFile(snapshotPath);
+    if (snapshotPath[0] != 0 && std::strcmp(snapshotPath, path) != 0) (void)removeHostFile(snapshotPath);
     std::strcpy(snapshotPath, path);
-    if (first) pruneOldSnapshots();
+    if (!pruned) pruneOldSnapshots();
     return true;
 }
 

@@ -164,6 +164,33 @@ send_line "reset; clear; '$QUIRE' --recover"
 check "--recover names the document" wait_until "tm capture-pane -p -J" "snapshot of $E2E_DIR/killed/NONAME.DOC"
 check "--recover names the snapshot file" wait_until "tm capture-pane -p -J" "$(basename "$(snapshot)")"
 
+# --- snapshots go after 30 days ---------------------------------------------
+# Planted as runs long gone would have left them; the next run's first
+# snapshot clears the old ones out, and only those.
+old_doc=$(escaped "/home/ann/NOTES.TXT")
+mkdir -p "$state"
+for name in "$old_doc@1-1" ".quire-AbC123-$old_doc@2-2" "$old_doc@3-3" "$old_doc.save" ".quire-Xy9876-$old_doc.old"; do
+    echo old >"$state/$name"
+done
+touch -d '31 days ago' "$state/$old_doc@1-1" "$state/.quire-AbC123-$old_doc@2-2" "$state/$old_doc.save" \
+    "$state/.quire-Xy9876-$old_doc.old"
+touch -d '29 days ago' "$state/$old_doc@3-3"
+mkdir -p "$E2E_DIR/pruning"
+send_line "clear; cd '$E2E_DIR/pruning'"
+run_quire
+send_keys -l "new"
+wait_for "new" || fail "pruning: typed text did not show"
+check "pruning: a snapshot of this run" wait_until "ls '$state'" "pruning%2FNONAME.DOC@" 6
+check "pruning: snapshots of more than 30 days are gone, unfinished ones too" \
+    test ! -e "$state/$old_doc@1-1" -a ! -e "$state/.quire-AbC123-$old_doc@2-2"
+check "pruning: one of 29 days stays, and recovery files and old bytes stay whatever their age" \
+    test -e "$state/$old_doc@3-3" -a -e "$state/$old_doc.save" -a -e "$state/.quire-Xy9876-$old_doc.old"
+send_keys F2
+wait_file_is "$E2E_DIR/pruning/NONAME.DOC" "new" || fail "pruning: F2 did not save"
+send_keys F10 Up Enter
+wait_for "quire-exit-0" || fail "pruning: Exit did not end quire"
+rm -f "$state/$old_doc"* "$state/.quire-Xy9876-$old_doc.old"
+
 # --- typing that never pauses still gets its snapshot ----------------------
 # A key every half second, never the two seconds' pause: the snapshot comes
 # two seconds after the first key all the same.

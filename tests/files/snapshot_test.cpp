@@ -146,36 +146,6 @@ TEST_F(SnapshotTest, NothingUnsavedNothingKeptNothingSaid) {
     EXPECT_EQ(exitNote, "");
 }
 
-// Snapshots go after 30 days, so that the state directory does not grow
-// for ever; recovery files and old bytes stay until the user deals with
-// them.
-TEST_F(SnapshotTest, SnapshotsOlderThanThirtyDaysGo) {
-    char path[HOST_PATH_SIZE];
-    ASSERT_TRUE(stateDirectory(path));
-    const std::string N = escapedPath("/home/ann/NOTES.TXT");
-    const int DAY = 24 * 60 * 60;
-    struct Case {
-        std::string name;
-        int age;
-        bool stays;
-    } cases[] = {
-        {N + "@1-1", 31 * DAY, false},
-        {".quire-AbC123-" + N + "@2-2", 31 * DAY, false},
-        {N + "@3-3", 29 * DAY, true},
-        {N + ".save", 300 * DAY, true},
-        {".quire-Xy9876-" + N + ".old", 300 * DAY, true},
-    };
-    for (const Case& c : cases) {
-        const fs::path p = stateDirectoryPath() / c.name;
-        std::ofstream(p) << "x";
-        const utimbuf when{time(nullptr) - c.age, time(nullptr) - c.age};
-        ASSERT_EQ(utime(p.c_str(), &when), 0);
-    }
-    typeThenPause("new");
-    for (const Case& c : cases) EXPECT_EQ(fs::exists(stateDirectoryPath() / c.name), c.stays) << c.name;
-    EXPECT_EQ(snapshots().size(), 2u) << "this one, and the one of 29 days";
-}
-
 TEST_F(SnapshotTest, DocumentsOfOneNameInTwoDirectoriesGetTwoNames) {
     for (const char* d : {"a", "b"}) fs::create_directory(directory / d);
     currentFileIs(directory / "a", "NOTES.TXT");
