@@ -152,7 +152,7 @@ bool openOn(bool alternateScreen) {
     char probe[sizeof(char*)] = {6};
     bool console = isLinuxConsoleName(term) || ioctl(STDIN_FILENO, TIOCLINUX, probe) == 0;
     SessionOptions options{STDIN_FILENO, STDOUT_FILENO, alternateScreen, console,
-                           saysTrueColour(std::getenv("COLORTERM"))};
+                           saysTrueColour(std::getenv("COLORTERM")), terminalKindFromName(term)};
     installHandlers();
     if (!openSession(options)) {
         std::fprintf(stderr, "quire: cannot set up the terminal: %s\n", std::strerror(errno));
@@ -164,17 +164,15 @@ bool openOn(bool alternateScreen) {
 
 void writeOut(const std::string& s) { writeToTerminal(s.data(), s.size()); }
 
-const char* protocolName(KeyProtocol protocol) {
-    switch (protocol) {
-    case KeyProtocol::Kitty: return "kitty keyboard protocol";
-    case KeyProtocol::ModifyOtherKeys: return "xterm modifyOtherKeys";
-    case KeyProtocol::Legacy: return "Linux console";
-    }
-    return "";
-}
 
 // A function key that came as a digit after Esc: which one it stood for.
+// Undo and redo by name, Alt-R being the redo key's stand-in.
 std::string standInNote(const SessionKey& k) {
+    if (k.key.scan == SCAN_BACKSPACE && k.key.ch == 0x00) {
+        if (!(k.shift & (SHIFT_LEFT | SHIFT_RIGHT))) return " = undo";
+        const bool altR = k.byteCount > 0 && (k.bytes[k.byteCount - 1] | 0x20) == (REDO_LETTER | 0x20);
+        return altR ? " = redo (Alt-R)" : " = redo";
+    }
     bool digitOnly = k.byteCount == 1 && k.bytes[0] >= '0' && k.bytes[0] <= '9';
     if (!digitOnly || k.key.ch != 0 || k.key.scan < SCAN_F1 || k.key.scan > SCAN_F10) return "";
     return " = F" + std::to_string(k.key.scan - SCAN_F1 + 1) + " (Esc, then " + static_cast<char>(k.bytes[0]) + ")";
@@ -190,18 +188,18 @@ bool openTerminal(TerminationHook onTermination) {
 int runKeyViewer() {
     if (!openOn(false)) return 1;
     awaitKeyProtocol();  // its first line names the protocol
-    writeOut(std::string("quire key viewer (") + protocolName(sessionProtocol()) +
+    writeOut(std::string("quire key viewer (") + keysInEffectName(sessionKeysInEffect()) +
              "): press keys; Esc twice ends.\r\n"
              "Esc, then 1 ... 9 or 0 within a second, is F1 ... F10.\r\n");
     int escapes = 0;
-    KeyProtocol shown = sessionProtocol();
+    KeysInEffect shown = sessionKeysInEffect();
     for (;;) {
         SessionKey k{};
         waitForKey(k);
         // A terminal that answered late has switched protocols meanwhile.
-        if (sessionProtocol() != shown) {
-            shown = sessionProtocol();
-            writeOut(std::string("now using the ") + protocolName(shown) + "\r\n");
+        if (sessionKeysInEffect() != shown) {
+            shown = sessionKeysInEffect();
+            writeOut(std::string("now using the ") + keysInEffectName(shown) + "\r\n");
         }
         char line[200];
         int len = std::snprintf(line, sizeof line, "scan %02X char %02X shift %02X bytes", k.key.scan,
