@@ -274,10 +274,7 @@ DirectoryNames* namesOf(const std::string& dirPath, std::vector<HostEntry>& entr
 // A shown name in UTF-8: ASCII as it is, the rest as the PC glyphs.
 std::string utf8Of(const std::string& shown) {
     std::string out;
-    for (unsigned char b : shown) {
-        Utf8Bytes u = encodeUtf8(b < 0x80 ? char32_t{b} : CP437_TO_UNICODE[b]);
-        out.append(u.bytes, u.length);
-    }
+    for (unsigned char b : shown) out.append(CP437_TEXT_UTF8[b].bytes, CP437_TEXT_UTF8[b].length);
     return out;
 }
 

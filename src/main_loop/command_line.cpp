@@ -21,10 +21,12 @@
 
 namespace {
 
-// What prepareEditor() found, for openStartFile().
+// What prepareEditor() found, for openStartFile(): the file's bytes as
+// they were judged, so that what is loaded is what was checked, read once.
 struct StartFile {
     bool exists;
     uint8_t name[13];
+    FileBytes bytes;
 };
 StartFile startFile;
 
@@ -115,44 +117,57 @@ bool enterDirectoryOf(const CommandLine& line, const std::string& dir) {
     return refuse(line, "'%s': the path of '%s' is too long to show, even with short names", line.file, dir.c_str());
 }
 
-// A file whose lines end in LF alone would read as lines of 255 characters
-// with the LFs inside them, and be saved broken; only a file with no LF, or
-// with CR LF somewhere, reads as it should by default. False on a read error.
-bool hasUnixLineEnds(FileHandle handle, bool& unixEnds) {
-    uint8_t piece[2048];
-    bool lf = false, crLf = false, cr = false;
-    int count;
-    while ((count = readFile(handle, piece, sizeof piece)) > 0) {
-        for (int i = 0; i < count; ++i) {
-            if (piece[i] == 0x0A) {
-                lf = true;
-                crLf = crLf || cr;
-            }
-            cr = piece[i] == 0x0D;
-        }
-    }
-    unixEnds = lf && !crLf;
-    return count == 0 && rewindFile(handle);
+bool refuseTooLarge(const CommandLine& line) {
+    return refuse(line, "'%s' is too large: the editor holds at most 65,535 blocks of text (1 to 1.9 MB)", line.file);
+}
+
+// Read by the default rules, a file of UTF-8 text outside ASCII would show
+// each such character as two or three others and be saved in two
+// encodings at once after an edit; a file with an LF that no CR precedes
+// would keep that LF inside a line, and be saved with its line ends
+// changed. Both are refused until the user says how to read them.
+bool checkReading(const CommandLine& line) {
+    const FileBytes& file = startFile.bytes;
+    bool askEncoding = !line.utf8Text && !line.cp437Text && holdsUtf8Text(file);
+    unsigned loneLf = line.unixLines || line.dosLines ? 0 : firstLoneLfLine(file);
+    if (askEncoding && loneLf != 0)
+        return refuse(line, "'%s' is UTF-8 text with LF line ends: use --utf8 --unix to keep both, or --cp437 "
+                            "--dos to read its bytes as they are", line.file);
+    if (askEncoding)
+        return refuse(line, "'%s' is UTF-8 text: use --utf8 to read and write it as UTF-8, or --cp437 to read "
+                            "its bytes as code page 437", line.file);
+    if (loneLf != 0)
+        return refuse(line, "'%s' line %u ends in LF without CR: use --unix to keep LF line ends, or --dos to "
+                            "read LF as text", line.file, loneLf);
+    return true;
+}
+
+bool refuseFault(const CommandLine& line, const TextSurvey& s) {
+    const char* why = s.fault == TextFault::NotUtf8 ? "is not UTF-8"
+                      : s.fault == TextFault::ControlGlyph ? "is a control code's symbol in code page 437"
+                                                           : "is not in code page 437";
+    const char* what = s.fault == TextFault::NotUtf8 ? "byte 0x%02X" : "U+%04X";
+    char character[16];
+    std::snprintf(character, sizeof character, what, static_cast<unsigned>(s.faultCharacter));
+    return refuse(line, "'%s' line %u, column %u: %s %s, so the file could not be written back as it is",
+                  line.file, s.faultLine, s.faultColumn, character, why);
 }
 
 // The checks that need the DOS services: the file opens under its shown
-// name, has the line ends asked for, and fits in the pool.
+// name, is read whole, has the encoding and line ends asked for, and fits
+// in the pool.
 bool checkThroughDos(const CommandLine& line) {
     FileHandle handle = openFile(reinterpret_cast<const char*>(startFile.name));
     if (handle == NO_FILE) return refuse(line, "'%s' cannot be opened", line.file);
-    bool unixEnds = false;
-    bool ok = false;
-    if (!hasUnixLineEnds(handle, unixEnds))
-        refuse(line, "'%s' cannot be read", line.file);
-    else if (unixEnds && !line.unixLines && !line.dosLines)
-        refuse(line, "'%s' has Unix line ends (LF without CR): use --unix to keep them, or --dos to read LF as text",
-               line.file);
-    else if (!documentWouldFit(handle))
-        refuse(line, "'%s' is too large: the editor holds at most 65,535 blocks of text (1 to 1.9 MB)", line.file);
-    else
-        ok = true;
+    ReadOutcome read = readFileBytes(handle, startFile.bytes);
     closeFile(handle);
-    return ok;
+    if (read == ReadOutcome::Failed) return refuse(line, "'%s' cannot be read", line.file);
+    if (read == ReadOutcome::TooLarge) return refuseTooLarge(line);
+    if (!checkReading(line)) return false;
+    TextSurvey survey = surveyText(startFile.bytes);
+    if (survey.fault != TextFault::None) return refuseFault(line, survey);
+    if (!survey.fits) return refuseTooLarge(line);
+    return true;
 }
 
 // Where Down pressed n - 1 times from the start of the document leaves the
@@ -179,23 +194,28 @@ const char COMMAND_OPTIONS_HELP[] =
     "  +N         put the cursor on line N (the last line if there are fewer)\n"
     "  --unix     for the whole run an LF ends a line, CR or not, and each file\n"
     "             is written back with the line ends it had (a new one: LF)\n"
-    "  --dos      read FILE as the format says even if it has LF line ends\n"
-    "             only (LF is then text); without --unix or --dos such a file\n"
+    "  --dos      read FILE as the format says even if an LF has no CR before\n"
+    "             it (LF is then text); without --unix or --dos such a file\n"
     "             is refused\n"
+    "  --utf8     for the whole run files are UTF-8: each character is shown\n"
+    "             as its code page 437 glyph and written back as it was; a file\n"
+    "             holding a character code page 437 lacks is not loaded\n"
+    "  --cp437    files are code page 437 bytes, as they are; without --utf8\n"
+    "             or --cp437 a FILE of UTF-8 text outside ASCII is refused\n"
     "  --help     show this text\n"
     "  --version  show the version\n";
 
 const char* commandUsage(const char* program) {
     static char usage[256];
     std::snprintf(usage, sizeof usage,
-                  "usage: %s [--unix | --dos] [+N] [FILE]\n"
+                  "usage: %s [--unix | --dos] [--utf8 | --cp437] [+N] [FILE]\n"
                   "       %s --help | --version | --keys | --recover\n",
                   program, program);
     return usage;
 }
 
 bool readCommandLine(const char* program, int argc, const char* const argv[], CommandLine& out) {
-    out = CommandLine{program, StartAction::Edit, nullptr, 0, false, false};
+    out = CommandLine{program, StartAction::Edit, nullptr, 0, false, false, false, false};
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
@@ -206,6 +226,10 @@ bool readCommandLine(const char* program, int argc, const char* const argv[], Co
             out.unixLines = true;
         } else if (option && std::strcmp(a, "--dos") == 0) {
             out.dosLines = true;
+        } else if (option && std::strcmp(a, "--utf8") == 0) {
+            out.utf8Text = true;
+        } else if (option && std::strcmp(a, "--cp437") == 0) {
+            out.cp437Text = true;
         } else if (option) {
             const StandAlone* match = nullptr;
             for (const StandAlone& s : STAND_ALONE)
@@ -226,12 +250,17 @@ bool readCommandLine(const char* program, int argc, const char* const argv[], Co
         std::fprintf(stderr, "%s: --unix and --dos exclude each other\n", program);
         return false;
     }
+    if (out.utf8Text && out.cp437Text) {
+        std::fprintf(stderr, "%s: --utf8 and --cp437 exclude each other\n", program);
+        return false;
+    }
     return true;
 }
 
 bool prepareEditor(const CommandLine& line) {
-    // A document of no file is written with LF under --unix.
-    lineEnds = LineEnds{line.unixLines, line.unixLines};
+    // A document of no file is written with LF under --unix, in UTF-8 under
+    // --utf8.
+    runFormat = DocumentFormat{line.utf8Text ? TextEncoding::Utf8 : TextEncoding::Cp437, line.unixLines};
     startFile = StartFile{};
     startEditor();
     if (!line.file) return true;
@@ -252,9 +281,10 @@ bool prepareEditor(const CommandLine& line) {
 }
 
 void openStartFile(const CommandLine& line) {
-    // Checked before: only a file changed since can fail here, and the
-    // failure has shown the ERROR banner.
-    if (startFile.exists) (void)loadNamedFile(startFile.name);
+    // Judged before, on these very bytes: they fit and hold what the
+    // document can.
+    if (startFile.exists) (void)loadFileBytes(startFile.bytes, startFile.name);
+    startFile.bytes = FileBytes{};
     if (line.line > 0) goToLine(line.line);
     refreshText();
     drawStatus();

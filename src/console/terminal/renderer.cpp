@@ -9,34 +9,13 @@
 
 namespace {
 
-// UTF-8 of each glyph, zero-terminated; none needs more than three bytes.
-using GlyphTable = std::array<std::array<char, 4>, 256>;
-
-constexpr GlyphTable makeGlyphTable() {
-    GlyphTable table{};
-    for (size_t b = 0; b < 256; ++b) {
-        Utf8Bytes u = encodeUtf8(CP437_TO_UNICODE[b]);
-        for (size_t i = 0; i < u.length && i < 3; ++i) table[b][i] = u.bytes[i];
-    }
-    return table;
-}
-
-constexpr GlyphTable GLYPHS = makeGlyphTable();
-
-constexpr std::array<uint8_t, 256> makeGlyphLengths() {
-    std::array<uint8_t, 256> lengths{};
-    for (size_t b = 0; b < 256; ++b)
-        while (lengths[b] < 3 && GLYPHS[b][lengths[b]] != 0) ++lengths[b];
-    return lengths;
-}
-
-// Bytes of each glyph: a frame appends two thousand of them.
-constexpr std::array<uint8_t, 256> GLYPH_LENGTHS = makeGlyphLengths();
+// A frame appends two thousand glyphs: straight from the one table.
+constexpr const std::array<Utf8Bytes, 256>& GLYPHS = CP437_GLYPH_UTF8;
 
 // Control codes must never be sent as themselves.
 constexpr bool glyphsArePrintable() {
-    for (const auto& g : GLYPHS)
-        if (static_cast<unsigned char>(g[0]) < 0x20 || g[0] == 0x7F) return false;
+    for (const Utf8Bytes& g : GLYPHS)
+        if (static_cast<unsigned char>(g.bytes[0]) < 0x20 || g.bytes[0] == 0x7F) return false;
     return true;
 }
 static_assert(glyphsArePrintable());
@@ -99,7 +78,7 @@ void drawCell(RendererState& state, const Screen& grid, std::string& out, int ro
         appendAttributeSgr(out, cell.attr, state.trueColour);
         state.attr = cell.attr;
     }
-    out.append(GLYPHS[cell.ch].data(), GLYPH_LENGTHS[cell.ch]);
+    out.append(GLYPHS[cell.ch].bytes, GLYPHS[cell.ch].length);
     state.shown[row][col] = cell;
     state.col = col + 1;
 }
@@ -161,7 +140,7 @@ void placeTerminalCursor(RendererState& state, const Screen& grid, std::string& 
 
 }  // namespace
 
-const char* glyphUtf8(uint8_t ch) { return GLYPHS[ch].data(); }
+const char* glyphUtf8(uint8_t ch) { return GLYPHS[ch].bytes; }
 
 void appendMessageText(std::string& out, const uint8_t* text, size_t length) {
     for (size_t i = 0; i < length; ++i) {
@@ -169,7 +148,7 @@ void appendMessageText(std::string& out, const uint8_t* text, size_t length) {
         if (c == 0x0D || c == 0x0A)
             out += static_cast<char>(c);
         else
-            out += GLYPHS[c].data();
+            out.append(GLYPHS[c].bytes, GLYPHS[c].length);
     }
 }
 
