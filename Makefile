@@ -1,16 +1,19 @@
 MAKEFLAGS += --no-print-directory
-# make run: build the optimised editor and start it.
+# make run: build the optimised editor (that program alone) and start it.
 # make run-window: the same, in a window of its own (SDL2).
 # make test: build and run every test: unit and behaviour tests, fuzz
 #            targets and end-to-end tests, then the same tests (but the
 #            end-to-end ones) under AddressSanitizer and UBSan.
+# make windows: cross-build for Windows with mingw-w64, in build-win/.
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
+WINDOWS_BUILD ?= build-win
+MINGW_CXX ?= x86_64-w64-mingw32-g++-posix
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 
-.PHONY: all run run-window test deps test-deps build build-sanitize bench bench-peers fuzz install clean
+.PHONY: all run run-window test deps test-deps configure build build-sanitize windows bench bench-peers fuzz install clean
 
 all: build
 
@@ -20,22 +23,34 @@ deps:
 test-deps:
 	@scripts/ensure-deps.sh --test
 
-build: deps
+configure: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS) >/dev/null
+
+build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 build-sanitize: deps
 	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQUIRE_SANITIZE=ON -DQUIRE_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 
-run: build
+# The editor for Windows, static, in $(WINDOWS_BUILD)/.
+windows:
+	@command -v $(MINGW_CXX) >/dev/null || { echo "make windows needs mingw-w64: apt-get install g++-mingw-w64-x86-64-posix" >&2; exit 1; }
+	@cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+# Only the program that runs is built: the tests and benchmarks wait for
+# make test and make bench, so a fresh clone starts in seconds.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target quire
 	@./$(BUILD)/quire
 
 # The same editor in a window of its own (SDL2), where SDL2 was found.
 run-window:
 	@scripts/ensure-deps.sh --window
-	@$(MAKE) build
-	@test -x $(BUILD)/quire-window || { echo "quire-window was not built: SDL2 is missing (scripts/ensure-deps.sh installs it)" >&2; exit 1; }
+	@$(MAKE) configure
+	@cmake --build $(BUILD) --target help | grep -qx '\.\.\. quire-window' || { echo "quire-window cannot be built: SDL2 or zlib is missing (scripts/ensure-deps.sh --window installs them)" >&2; exit 1; }
+	@cmake --build $(BUILD) -j $(JOBS) --target quire-window
 	@./$(BUILD)/quire-window
 
 test: test-deps build build-sanitize
@@ -61,4 +76,4 @@ install: build
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) build-fuzz
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(WINDOWS_BUILD) build-fuzz

@@ -2,22 +2,29 @@
 # quire side by side with the editors a user would otherwise pick, through a
 # pseudo-terminal: ../shared/ptybench (read-only here) is built into the build
 # tree, the peers are installed when missing, and one run of quire, ne, nano
-# and the floor is reported as a Markdown table.
+# and the floor is reported as Markdown tables: ptybench's own, then the
+# figures read against the floor, with quire's F3 route beside its command
+# line.
 #
 #   scripts/bench-peers.sh BUILD_DIR [extra ptybench run options ...]
 #
-# PTYBENCH_DIR names another copy of ptybench. The table goes to
+# PTYBENCH_DIR names another copy of ptybench (by default ../shared/ptybench
+# beside the checkout, or beside the folder of worktrees). The tables go to
 # BUILD_DIR/bench-peers.md, every sample to BUILD_DIR/bench-peers.json.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${1:?usage: $0 BUILD_DIR [ptybench run options]}")
 shift
-ptybench_dir=$(realpath "${PTYBENCH_DIR:-../shared/ptybench}")
+if [[ -z "${PTYBENCH_DIR:-}" ]]; then
+    PTYBENCH_DIR=../shared/ptybench
+    [[ -d $PTYBENCH_DIR || ! -d ../../shared/ptybench ]] || PTYBENCH_DIR=../../shared/ptybench
+fi
+ptybench_dir=$(realpath -m "$PTYBENCH_DIR")
 [[ -x "$build/quire" ]] || { echo "bench-peers: no $build/quire; run make build first" >&2; exit 1; }
 [[ -f "$ptybench_dir/Makefile" ]] || { echo "bench-peers: no ptybench in $ptybench_dir (set PTYBENCH_DIR)" >&2; exit 1; }
 
 # What ptybench needs to build, and the peers it runs.
-needed=(g++ make pkg-config libvterm-dev nlohmann-json3-dev ne nano)
+needed=(g++ make pkg-config libvterm-dev nlohmann-json3-dev ne nano jq)
 missing=()
 for p in "${needed[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -25,9 +32,10 @@ done
 if [[ ${#missing[@]} -gt 0 ]]; then
     if [[ $(id -u) -eq 0 ]]; then
         sh "$ptybench_dir/install-deps.sh" --peers
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -q jq
     else
         echo "bench-peers needs: ${missing[*]}; install them with:" >&2
-        echo "  sudo sh $ptybench_dir/install-deps.sh --peers" >&2
+        echo "  sudo sh $ptybench_dir/install-deps.sh --peers && sudo apt-get install jq" >&2
         exit 1
     fi
 fi
@@ -37,8 +45,43 @@ mkdir -p "$tool"
 make -s -C "$ptybench_dir" B="$tool" >/dev/null
 
 # quire's pool holds 1 to 1.9 MB of text: the large file is 1 MB for all.
+# The shared scenarios name the file on the command line; large_dialog is
+# quire's F3 route to the same file (the peers have none and skip it).
+status=0
 "$tool/ptybench" run \
     --config "$ptybench_dir/profiles/peers.json" --config bench/ptybench-quire.json \
     --var quire="$build/quire" --editors quire,ne,nano,floor --baseline ne \
+    --scenarios startup,small,large,large_dialog \
     --large-bytes 1000000 --md "$build/bench-peers.md" --json "$build/bench-peers.json" \
-    "$@" 2>"$build/bench-peers.log"
+    "$@" 2>"$build/bench-peers.log" || status=$?
+
+# Medians against the floor's (and ne's, for opening the large file).
+[[ -f "$build/bench-peers.json" ]] || exit $status
+against_floor=$(jq -r '
+    def m(e; s; k): .summary[e][s][k].median // null;
+    def f(x; d): if x == null then "–"
+                 else (x * pow(10; d) | round) as $n | pow(10; d) as $p
+                      | "\(($n / $p) | floor).\(($p + $n % $p) | tostring | .[1:])" end;
+    def r(x; y): if x == null or y == null or y == 0 then "–" else f(x / y; 2) end;
+    . as $all
+    | (.meta.editors) as $eds
+    | [ ($eds[] as $e | {name: $e, start: $all | m($e; "startup"; "startup_ms"),
+                   key: $all | m($e; "small"; "key_small_ms"),
+                   open: $all | m($e; "large"; "open_large_ms")}),
+        (select(.summary.quire.large_dialog) | {name: "quire, F3", start: null, key: null,
+                   open: $all | m("quire"; "large_dialog"; "open_large_dialog_ms")}) ] as $rows
+    | ($all | m("floor"; "startup"; "startup_ms")) as $fs
+    | ($all | m("floor"; "small"; "key_small_ms")) as $fk
+    | ($all | m("floor"; "large"; "open_large_ms")) as $fo
+    | ($all | m("ne"; "large"; "open_large_ms")) as $no
+    | "| editor | start→ready ms | × floor | key@small p50 ms | × floor | open large→end ms | × floor | × ne |",
+      "|---|---:|---:|---:|---:|---:|---:|---:|",
+      ($rows[] | "| \(.name) | \(f(.start; 1)) | \(r(.start; $fs)) | \(f(.key; 2)) | \(r(.key; $fk)) | \(f(.open; 1)) | \(r(.open; $fo)) | \(r(.open; $no)) |")
+    ' "$build/bench-peers.json")
+{
+    echo
+    echo "Against the floor (open large→end: the file named on the command line; quire, F3: opened through its file list):"
+    echo
+    echo "$against_floor"
+} | tee -a "$build/bench-peers.md"
+exit $status

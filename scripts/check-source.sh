@@ -2,7 +2,8 @@
 # Checks the rules the editor's code keeps that the compiler does not:
 # - plain records and free procedures: no virtual operations and no
 #   exceptions (comments do not count);
-# - the parts form layers: a part includes only itself and parts below it.
+# - the parts form layers: a part includes only itself and parts below it;
+# - only the console, its front ends and the host include platform headers.
 # Each broken rule is shown with the offending line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,6 +30,7 @@ layers='
     store             0
     console/terminal  1 implementation
     console/window    1 implementation
+    console/windows   1 implementation
     host              1
     editor            2
     files             3
@@ -87,6 +89,22 @@ found=$(find src -name '*.cpp' -o -name '*.h' | sort | xargs awk -v layers="$lay
 if [[ -n "$found" ]]; then
     echo "$found"
     echo "src/ parts must include only parts below them" >&2
+    status=1
+fi
+# The platform (POSIX, Win32, SDL, libcups) is reached through the console
+# and the host: the parts above them, which every build compiles unchanged,
+# include only the C++ standard library (headers without ".h"). Program
+# entries pick their front end and are not held to it.
+found=$(find src -name '*.cpp' -o -name '*.h' | grep -v -E '^src/(console|host)/|^src/[^/]+$' | sort | xargs awk '
+    /^[ \t]*#[ \t]*include[ \t]*</ {
+        header = $0
+        sub(/^[^<]*</, "", header)
+        sub(/>.*$/, "", header)
+        if (header ~ /\.h$/ || header ~ /\//) print FILENAME ":" FNR ": " $0
+    }')
+if [[ -n "$found" ]]; then
+    echo "$found"
+    echo "above src/console/ and src/host/, only the C++ standard library is included" >&2
     status=1
 fi
 # The located position belongs to the store: other parts may point

@@ -3,8 +3,9 @@
 # with apt-get when run as root, otherwise it prints the one command to run.
 set -euo pipefail
 
+# libvterm: the renderer's tests replay its frames in a real terminal emulator.
 packages=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libcups2-dev
-          tmux)
+          libvterm-dev tmux)
 # quire-window builds with SDL2 and zlib and draws console-data's VGA font;
 # without them the build leaves out only that program.
 window_packages=(libsdl2-dev zlib1g-dev console-data)

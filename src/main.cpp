@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "console/escaped_text.h"
 #include "console/terminal/terminal_program.h"
 #include "editor/editor.h"
 #include "files/files.h"
@@ -23,9 +24,16 @@ constexpr char MORE_OPTIONS[] =
     "  --keys     show how each key is read (scan code, character code, shift\n"
     "             flags and the bytes the terminal sent); Esc twice ends\n"
     "  --recover  list the snapshots of documents with changes that were not\n"
-    "             saved, newest first: the document, its time and the file\n"
+    "             saved, newest first: the time, the document and the file\n";
+
+constexpr char CLOSING[] =
     "\n"
-    "See quire(1) for the keys.\n";
+    "Exit status: 0 after Exit or an option that prints; 1 when standard input\n"
+    "or output is not a terminal, the terminal cannot be set up or --recover\n"
+    "cannot read the state directory; 2 when the command line cannot be\n"
+    "followed or FILE is refused.\n"
+    "\n"
+    "The keys: man quire once installed, man -l man/quire.1 in the sources.\n";
 
 bool onTerminal() {
     if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return true;
@@ -46,15 +54,16 @@ int listRecoverable() {
         return 1;
     }
     if (snapshots.empty()) {
-        std::printf("No snapshots in %s.\n", directory);
+        std::printf("No snapshots in %s.\n", escapedControls(directory).c_str());
         return 0;
     }
-    std::printf("Snapshots in %s, newest first:\n", directory);
+    std::printf("Snapshots in %s, newest first:\n", escapedControls(directory).c_str());
     for (const SnapshotEntry& s : snapshots) {
         char when[32] = "?";
         auto seconds = static_cast<std::time_t>(s.modified);
         if (const std::tm* local = std::localtime(&seconds)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", local);
-        std::printf("%s  %s\n                     %s\n", when, s.document, s.path);
+        std::printf("%s  %s\n                     %s\n", when, escapedControls(s.document).c_str(),
+                    escapedControls(s.path).c_str());
     }
     return 0;
 }
@@ -70,6 +79,8 @@ int main(int argc, char** argv) {
         std::fputs(ABOUT, stdout);
         std::fputs(COMMAND_OPTIONS_HELP, stdout);
         std::fputs(MORE_OPTIONS, stdout);
+        std::fputs(COMMAND_FACTS_HELP, stdout);
+        std::fputs(CLOSING, stdout);
         return 0;
     case StartAction::Version: std::puts("quire " QUIRE_VERSION); return 0;
     case StartAction::Keys: return onTerminal() ? runKeyViewer() : 1;

@@ -18,6 +18,12 @@ constexpr char ABOUT[] =
 
 constexpr char MORE_OPTIONS[] = "  --keys, --recover  are the terminal program's: see quire --help\n";
 
+constexpr char CLOSING[] =
+    "\n"
+    "Exit status: 0 after Exit or an option that prints; 1 when the window\n"
+    "cannot be opened; 2 when the command line cannot be followed or FILE is\n"
+    "refused.\n";
+
 constexpr char PROGRAM[] = "quire-window";
 
 // Told to end, the program keeps the document in a recovery file and says where.
@@ -34,6 +40,8 @@ int main(int argc, char** argv) {
         std::fputs(ABOUT, stdout);
         std::fputs(COMMAND_OPTIONS_HELP, stdout);
         std::fputs(MORE_OPTIONS, stdout);
+        std::fputs(COMMAND_FACTS_HELP, stdout);
+        std::fputs(CLOSING, stdout);
         return 0;
     case StartAction::Version: std::puts("quire-window " QUIRE_VERSION); return 0;
     case StartAction::Keys:

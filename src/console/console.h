@@ -142,6 +142,13 @@ inline constexpr BlockLetter BLOCK_LETTERS[9] = {
     {'M', SCAN_LETTER_M}, {'O', SCAN_LETTER_O}, {'D', SCAN_LETTER_D}, {'P', SCAN_LETTER_P},
 };
 
+// Undo and redo are Alt-Backspace and Alt-Shift-Backspace: scan code 0x0E
+// with character code 0x00, told apart by Shift. Alt with this letter (either
+// case) stands for Alt-Shift-Backspace in every front end, for terminals that
+// send Alt-Backspace whether Shift is held or not.
+inline constexpr char REDO_LETTER = 'R';
+inline constexpr uint8_t SCAN_LETTER_R = 0x13;
+
 // Waits for the next key press; no time-out, no look-ahead.
 KeyEvent readKey();
 // The next key the user typed, passing over keys of pasted text: where a key

@@ -93,15 +93,23 @@ void documentBottom();  // Ctrl-PgDn
 
 // Text entry and line editing.
 void typeCharacter(uint8_t ch);  // every non-extended key
-// A key of pasted text: inserted whatever the mode, Enter splitting the line
-// as in insert mode, and a full line split at the cursor to make room; the
-// mode stays as it was.
+// A key of pasted text, inserted whatever the mode (which stays as it was).
+// A run of pasted keys keeps its text and line breaks exactly: the line is
+// split once at the cursor, a pasted line longer than a line may be goes on
+// on the next line, and the text that followed the cursor comes after the
+// last pasted character, on a line of its own only when it does not fit
+// there.
 void pasteCharacter(uint8_t ch);
+// The paste in progress is over: the next pasted key starts a new one. The
+// main loop calls it for every key that is not pasted.
+void endPaste();
 void deleteKey();
 void toggleInsert();
 // Inserts an empty line at the cursor's line; false when the pool is full
 // (the ERROR banner has then been shown and nothing changed).
 bool insertLineAtCursor();
+// Appends the next line to the located, loaded current line; what does not
+// fit into one line stays as the next line.
 void joinNextLine();
 
 // Marker rules for a line inserted or removed at line k.

@@ -8,7 +8,8 @@
 
 namespace {
 
-constexpr auto MENU_BAR = cp437<"    File     Edit     Utility     Block            ░▒▓ quire text editor 1.0 ▓▒░">();
+// The badge names the version --version prints.
+constexpr auto MENU_BAR = cp437<"    File     Edit     Utility     Block            ░▒▓ quire text editor " QUIRE_VERSION " ▓▒░">();
 constexpr auto SEPARATOR_START =
     cp437<"═══════════════════════════════════╡ Editor ╞═══════════════════════════════════">();
 constexpr auto INSERT_INDICATOR = cp437<"Insert">();

@@ -114,15 +114,22 @@ void splitLine(unsigned cut) {
     storeWorkingLine();
 }
 
+// The cursor to column 1 of the next line, as a line break moves it.
+void toStartOfNextLine() {
+    ++editor.lineNumber;
+    editor.column = 1;
+    editor.screenColumn = 1;
+    editor.firstColumn = 1;
+    moveToNextRow();
+    drawStatus();
+}
+
 void enterInOverwriteMode() {
     if (editor.lineNumber == editor.lineCount) {
         cursorHome();
         return;
     }
-    editor.column = 1;
-    ++editor.lineNumber;
-    moveToNextRow();
-    drawStatus();
+    toStartOfNextLine();
     refreshText();
 }
 
@@ -158,6 +165,90 @@ void pressEnter() {
     }
 }
 
+// A paste splits the cursor's line once: the pasted text goes between the
+// part before the cursor and the tail after it, and the tail follows the
+// last pasted character. While the tail fits on the line being pasted into
+// it rides along at the cursor; once it does not, it waits on the line below
+// (`apart`) until a pasted line break or a line of its own takes it up
+// again. Either way the document is, after every key, what pasting the text
+// so far would give, so that nothing depends on where a paste ends.
+struct PasteTail {
+    bool apart;
+    uint64_t at;  // the store's change count when the tail was last placed
+};
+PasteTail pasteTail{};
+
+// True while the tail of the paste in progress waits on the next line: no
+// key but the paste's own has changed the document since.
+bool pasteTailApart() {
+    return pasteTail.apart && pasteTail.at == lineStoreChanges() && editor.lineNumber < editor.lineCount;
+}
+
+void placePasteTail(bool apart) { pasteTail = {apart, lineStoreChanges()}; }
+
+// The located, loaded line has its tail (from the cursor on) riding along.
+void pasteIntoLine(uint8_t ch) {
+    if (ch == KEY_ENTER) {
+        pressEnter();
+        return;
+    }
+    if (editor.column == MAX_COLUMN) {
+        // The pasted line goes on on the next line, as a file's does.
+        const unsigned linesBefore = editor.lineCount;
+        pressEnter();
+        if (editor.lineCount != linesBefore) typeCharacter(ch);
+        return;
+    }
+    if (workingLine.length == MAX_LINE_LENGTH && editor.column <= workingLine.length) {
+        // The tail no longer fits behind the pasted text: it goes to a line
+        // of its own, and the character goes where it was.
+        const unsigned cut = editor.column - 1u;
+        if (!poolHas(1 + continuationBlocksFor(cut + 1))) return;
+        splitLine(cut);
+        markersForInsertedLine(editor.lineNumber + 1u);
+        locateLine(editor.lineNumber);
+        loadWorkingLine();
+        enterCharacter(ch);
+        placePasteTail(true);
+        return;
+    }
+    typeCharacter(ch);
+}
+
+// The cursor is at the end of its line, the tail waits on the next one.
+void pasteBeforeTail(uint8_t ch) {
+    if (ch == KEY_ENTER) {
+        // The line break the tail already stands behind.
+        toStartOfNextLine();
+        refreshText();
+        endPaste();
+        return;
+    }
+    if (editor.column < MAX_COLUMN) {
+        typeCharacter(ch);
+        placePasteTail(true);
+        return;
+    }
+    // The line is full: the text goes on in front of the tail if it has room.
+    stepToNextLine();
+    const unsigned tailLength = lineLength(linePosition.current);
+    if (tailLength < MAX_LINE_LENGTH) {
+        if (!poolHas(continuationBlocksFor(tailLength + 1) - continuationBlocksFor(tailLength))) return;
+        toStartOfNextLine();
+        typeCharacter(ch);
+        endPaste();
+        return;
+    }
+    // The tail is full too: the text goes on on a line between them.
+    locateLine(editor.lineNumber);
+    loadWorkingLine();
+    const unsigned linesBefore = editor.lineCount;
+    pressEnter();
+    if (editor.lineCount == linesBefore) return;
+    typeCharacter(ch);
+    placePasteTail(true);
+}
+
 }  // namespace
 
 void typeCharacter(uint8_t ch) {
@@ -171,19 +262,20 @@ void typeCharacter(uint8_t ch) {
     }
 }
 
-// A pasted line longer than a line may be goes on on the next line, as a
-// file's does when it is read, rather than losing its end.
 void pasteCharacter(uint8_t ch) {
+    if (ch == KEY_BACKSPACE || ch == KEY_ESC) return;  // a paste holds text and line breaks only
     const bool mode = editor.insertMode;
     editor.insertMode = true;
     locateLine(editor.lineNumber);
     loadWorkingLine();
-    const bool full = workingLine.length == MAX_LINE_LENGTH || editor.column == MAX_COLUMN;
-    const unsigned linesBefore = editor.lineCount;
-    if (ch != KEY_ENTER && full) typeCharacter(KEY_ENTER);
-    if (!full || editor.lineCount != linesBefore) typeCharacter(ch);
+    if (pasteTailApart())
+        pasteBeforeTail(ch);
+    else
+        pasteIntoLine(ch);
     editor.insertMode = mode;
 }
+
+void endPaste() { pasteTail.apart = false; }
 
 void deleteKey() {
     locateLine(editor.lineNumber);
@@ -215,6 +307,9 @@ bool insertLineAtCursor() {
     return true;
 }
 
+// What does not fit into the 255 characters of one line stays behind as the
+// next line, so that a join never loses a character; a join of which
+// nothing fits changes nothing.
 void joinNextLine() {
     const BlockHandle current = linePosition.current;
     const BlockHandle following = nextLineLink(current);
@@ -227,9 +322,13 @@ void joinNextLine() {
 
     linePosition.current = following;
     loadWorkingLine();
-    if (workingLine.length != 0) {
-        // Whatever does not fit into one line is cut off.
-        const unsigned taken = std::min<unsigned>(workingLine.length, MAX_LINE_LENGTH - ownLength);
+    const unsigned nextLength = workingLine.length;
+    const unsigned taken = std::min<unsigned>(nextLength, MAX_LINE_LENGTH - ownLength);
+    if (nextLength != 0 && taken == 0) return;
+    uint8_t rest[MAX_LINE_LENGTH];
+    const unsigned restLength = nextLength - taken;
+    std::memcpy(rest, workingLine.text + taken, restLength);
+    if (nextLength != 0) {
         std::memcpy(joined + ownLength, workingLine.text, taken);
         std::memcpy(workingLine.text, joined, ownLength + taken);
         workingLine.length = static_cast<uint8_t>(ownLength + taken);
@@ -239,6 +338,14 @@ void joinNextLine() {
 
     linePosition.current = current;
     stepToNextLine();
+    if (restLength != 0) {
+        // Shrinks: takes no block.
+        std::memcpy(workingLine.text, rest, restLength);
+        workingLine.length = static_cast<uint8_t>(restLength);
+        storeWorkingLine();
+        refreshText();
+        return;
+    }
     removeLine();
     --editor.lineCount;
     markersForRemovedLine(editor.lineNumber);

@@ -9,6 +9,12 @@
 // and every byte of 2..21 after the first zero is zero, so that what an
 // earlier owner left in a reused block never shows. Bytes 22..31 are not
 // touched.
+//
+// The directories are listed before the files, though shown after them: in a
+// directory with more entries than the pool has blocks, or with a document
+// filling the pool, the files are cut and the directories ("." and ".."
+// first, from the store's reserve if need be) keep their room, so the user
+// can always leave.
 #include <cstring>
 
 #include "console/console.h"
@@ -79,7 +85,6 @@ static_assert(ENTRY_TEXT + ENTRY_TEXT_BYTES <= BLOCK_SIZE);
 // the list is longer than the window.
 struct LoadDialogState {
     BlockHandle listHead;
-    BlockHandle listTail;
     uint16_t fileCount;
     uint16_t directoryCount;
     uint16_t selectedIndex;
@@ -102,17 +107,23 @@ void setEntryLink(BlockHandle entry, BlockHandle next) {
     b[1] = static_cast<uint8_t>(next >> 8);
 }
 
+// The entries of one pass, in search order.
+struct EntryChain {
+    BlockHandle head;
+    BlockHandle tail;
+};
+
 // Takes a block for the entry the search has just found and appends it. A
-// pool with no block left ends the listing: the list is what fitted.
-bool appendFoundEntry(bool directory) {
-    if (blocksAvailable() == 0) return false;
+// pool with no block left ends the pass: the chain is what fitted.
+bool appendFoundEntry(EntryChain& chain, bool directory) {
+    if (blocksToBorrow() == 0) return false;
     BlockHandle entry = allocateBlock();
     setEntryLink(entry, 0);
-    if (dialog.listHead == 0)
-        dialog.listHead = entry;
+    if (chain.head == 0)
+        chain.head = entry;
     else
-        setEntryLink(dialog.listTail, entry);
-    dialog.listTail = entry;
+        setEntryLink(chain.tail, entry);
+    chain.tail = entry;
     uint8_t* text = blockBytes(entry) + ENTRY_TEXT;
     if (directory) {
         text[0] = DIRECTORY_MARKER;
@@ -126,14 +137,15 @@ bool appendFoundEntry(bool directory) {
 }
 
 // Lists what the search finds for `mask`, keeping only directories when
-// `directories` is set. False when the pool ran out.
-bool listPass(uint8_t mask, bool directories) {
+// `directories` is set, until the pool runs out.
+EntryChain listPass(uint8_t mask, bool directories) {
+    EntryChain chain{0, 0};
     for (bool found = findFirst(SEARCH_PATTERN, mask); found; found = findNext()) {
         bool isDirectory = (transferArea[TRANSFER_ATTRIBUTE] & FILE_DIRECTORY) != 0;
         if (isDirectory != directories) continue;
-        if (!appendFoundEntry(directories)) return false;
+        if (!appendFoundEntry(chain, directories)) break;
     }
-    return true;
+    return chain;
 }
 
 void clearTails() {
@@ -170,7 +182,7 @@ void releaseEntryList() {
         releaseBlock(entry);
         entry = next;
     }
-    dialog.listHead = dialog.listTail = dialog.selectedEntry = 0;
+    dialog.listHead = dialog.selectedEntry = 0;
     dialog.fileCount = dialog.directoryCount = 0;
 }
 
@@ -179,12 +191,15 @@ void releaseEntryList() {
 void listDirectoryEntries() {
     paintBox(LOAD_DIALOG_BOX, BOX_ROW, BOX_COLUMN);
     writeRun(PATTERN_ROW, PATTERN_COLUMN, textOf(PATTERN), ATTR_LOAD_BOX);
-    dialog = LoadDialogState{0, 0, 0, 0, 1, 1, 0};
+    dialog = LoadDialogState{0, 0, 0, 1, 1, 0};
     // Both passes see one reading of the directory: nothing waits on the user
     // between them, and the files and directories listed then agree.
     beginDirectorySnapshot();
-    if (listPass(FILE_PASS_MASK, false)) (void)listPass(DIRECTORY_PASS_MASK, true);
+    EntryChain directories = listPass(DIRECTORY_PASS_MASK, true);
+    EntryChain files = listPass(FILE_PASS_MASK, false);
     endDirectorySnapshot();
+    if (files.head != 0) setEntryLink(files.tail, directories.head);
+    dialog.listHead = files.head != 0 ? files.head : directories.head;
     clearTails();
     if (dialog.count() > 0) drawEntryList();
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/escaped_text.h"
 #include "console/termination.h"
 #include "editor/editor.h"
 #include "files/document_copies.h"
@@ -129,11 +130,12 @@ RecoveryOutcome writeRecoveryFile(char writtenTo[HOST_PATH_SIZE]) {
 static_assert(TERMINATION_REPORT_SIZE >= HOST_PATH_SIZE + 128, "the report names a host path");
 
 void reportRecovery(const char* program, char* report) {
-    static char name[HOST_PATH_SIZE];
+    static char name[HOST_PATH_SIZE], shown[TERMINATION_REPORT_SIZE - 128];
     switch (writeRecoveryFile(name)) {
     case RecoveryOutcome::NotNeeded: report[0] = 0; break;
     case RecoveryOutcome::Written:
-        std::snprintf(report, TERMINATION_REPORT_SIZE, "%s: the document was saved in %s\n", program, name);
+        escapeControls(name, shown, sizeof shown);
+        std::snprintf(report, TERMINATION_REPORT_SIZE, "%s: the document was saved in %s\n", program, shown);
         break;
     case RecoveryOutcome::Failed:
         std::snprintf(report, TERMINATION_REPORT_SIZE,

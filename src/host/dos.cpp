@@ -1,22 +1,20 @@
-// Drives, current directories, the directory search and process exit.
+// Drives, current directories, the directory search and process exit, the
+// same over every host: what a drive is and which names a directory holds
+// are the host's own (dos_host.h).
 //
-// C: is the host's root and the only drive of the program; tests may map
-// further letters to directories of their own. Each drive keeps its current
-// directory as host names below its root, so that ".." means the directory
-// the user came from and the process's own working directory is never
-// changed. Every name is resolved through the names the search shows.
+// On POSIX, C: is the host's root and the only drive of the program; tests
+// may map further letters to directories of their own. Each drive keeps its
+// current directory as host names below its root, so that ".." means the
+// directory the user came from and the process's own working directory is
+// never changed. Every name is resolved through the names the search shows.
 #include "host/dos.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 
 #include "console/console.h"
+#include "console/cp437.h"
+#include "console/utf8.h"
 #include "host/dos_host.h"
 
 uint8_t transferArea[128];
@@ -24,15 +22,8 @@ uint8_t transferArea[128];
 namespace dos_host {
 namespace {
 
-inline constexpr int DRIVE_COUNT = 26;
 inline constexpr int DRIVE_C = 2;
 inline constexpr size_t DIRECTORY_TEXT_MAX = 64;
-
-struct Drive {
-    bool present = false;
-    std::string root;  // host path without a trailing '/', empty for "/"
-    std::vector<std::string> current;
-};
 
 struct DriveState {
     bool ready = false;
@@ -42,31 +33,11 @@ struct DriveState {
 
 DriveState driveState;
 
-std::vector<std::string> splitHostPath(const std::string& path) {
-    std::vector<std::string> parts;
-    size_t i = 0;
-    while (i < path.size()) {
-        size_t end = path.find('/', i);
-        if (end == std::string::npos) end = path.size();
-        if (end > i) parts.push_back(path.substr(i, end - i));
-        i = end + 1;
-    }
-    return parts;
-}
-
-// C: as it starts: the whole file system, current in the working directory.
-Drive wholeFileSystem() {
-    Drive c;
-    c.present = true;
-    char buffer[PATH_MAX];
-    if (getcwd(buffer, sizeof buffer)) c.current = splitHostPath(buffer);
-    return c;
-}
-
 void startDrives() {
     driveState = DriveState{};
     driveState.ready = true;
-    driveState.drives[DRIVE_C] = wholeFileSystem();
+    for (int d = 0; d < DRIVE_COUNT; ++d) driveState.drives[d] = hostDriveAtStart(d);
+    driveState.currentDrive = hostDriveCurrentAtStart();
 }
 
 DriveState& drives() {
@@ -79,6 +50,26 @@ bool isSeparator(char c) { return c == '\\' || c == '/'; }
 char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
+
+bool shownForm(const std::string& host, std::string& out) {
+    out.clear();
+    for (size_t i = 0; i < host.size();) {
+        Utf8Char c = decodeUtf8(host.data() + i, host.size() - i);
+        if (c.kind != Utf8Char::Kind::Character) return false;
+        i += c.length;
+        if (c.cp == 0 || c.cp == '\\' || c.cp == '/' || c.cp == ':') return false;
+        int b = unicodeToCp437(c.cp);
+        if (b <= 0) return false;
+        out.push_back(static_cast<char>(b));
+    }
+    return !out.empty();
+}
+
+std::string hostFormOf(const std::string& shown) {
+    std::string out;
+    for (unsigned char b : shown) out.append(CP437_TEXT_UTF8[b].bytes, CP437_TEXT_UTF8[b].length);
+    return out;
+}
 
 std::string hostPath(const Place& place, size_t componentCount) {
     std::string path = drives().drives[place.drive].root;
@@ -224,13 +215,8 @@ namespace {
 // A directory is entered only where it can be listed (a dialog that lists
 // nothing, not even "..", would leave no way back out) and named.
 bool mayEnter(const Place& place) {
-    std::string path = hostPath(place);
-    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    close(fd);
-    if (faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) != 0) return false;
     std::string text;
-    return directoryText(place, text);
+    return mayList(hostPath(place)) && directoryText(place, text);
 }
 
 }  // namespace
@@ -241,12 +227,12 @@ void changeDirectory(const char* name) {
 }
 
 bool enterHostDirectory(const char* hostDir) {
-    char real[PATH_MAX];
-    if (!realpath(hostDir, real)) return false;
-    Place place{DRIVE_C, splitHostPath(real)};
+    Place place;
+    if (!placeOfHostDirectory(hostDir, place.drive, place.components)) return false;
+    if (place.drive < 0 || place.drive >= DRIVE_COUNT || !drives().drives[place.drive].present) return false;
     if (!mayEnter(place)) return false;
-    drives().drives[DRIVE_C].current = place.components;
-    drives().currentDrive = DRIVE_C;
+    drives().drives[place.drive].current = place.components;
+    drives().currentDrive = place.drive;
     return true;
 }
 
@@ -277,12 +263,7 @@ void readFoundEntries(const std::string& dirPath, std::vector<FoundEntry>& out) 
     listDirectory(dirPath, entries, true);
     out.clear();
     out.reserve(entries.size());
-    for (ListedEntry& e : entries) {
-        uint8_t a = e.directory ? FILE_DIRECTORY : 0;
-        if (e.host[0] == '.') a |= FILE_HIDDEN;
-        if (e.readOnly) a |= FILE_READ_ONLY;
-        out.push_back({a, std::move(e.shown)});
-    }
+    for (ListedEntry& e : entries) out.push_back({e.attributes, std::move(e.shown)});
     // Host order often is search order already; otherwise the names are
     // sorted by their upper-case forms, made once, and then by themselves,
     // which is lessByName's order.
@@ -367,19 +348,13 @@ void mapDriveForTests(char letter, const char* dir) {
     DriveState& state = drives();
     int drive = upper - 'A';
     state.drives[drive] = Drive{};
-    if (!dir && drive == DRIVE_C) {
-        state.drives[DRIVE_C] = wholeFileSystem();
-        return;
-    }
     if (!dir) {
-        if (state.currentDrive == drive) state.currentDrive = DRIVE_C;
+        state.drives[drive] = hostDriveAtStart(drive);
+        if (!state.drives[drive].present && state.currentDrive == drive) state.currentDrive = DRIVE_C;
         return;
     }
-    char real[PATH_MAX];
-    std::string root = realpath(dir, real) ? real : dir;
-    while (!root.empty() && root.back() == '/') root.pop_back();
     state.drives[drive].present = true;
-    state.drives[drive].root = root;
+    state.drives[drive].root = hostRootOf(dir);
 }
 
 void resetDosForTests() {

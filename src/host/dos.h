@@ -139,6 +139,29 @@ bool enterHostDirectory(const char* hostDir);
 // that name exists): using it could never reach this one.
 bool shownNameFor(const char* hostName, uint8_t name[13]);
 
+// ---- The command line's file, named by a host path ----
+// (absolute, or relative to the working directory).
+
+// Splits `path` before its last component: `directory` receives what comes
+// before it ("." when nothing does, the root itself for a name in the root),
+// `name` the component. False when a part does not fit.
+bool splitHostName(const char* path, char directory[HOST_PATH_SIZE], char name[HOST_PATH_SIZE]);
+enum class HostFileKind : uint8_t {
+    Readable,       // a regular file that opens for reading
+    Missing,        // no entry of that name, in a directory that is there
+    NoDirectory,    // the directory it would be in is not there
+    NotADirectory,  // what it would be in is there, but no directory
+    Directory,
+    Special,        // a device, FIFO or socket: nothing to edit
+    Unreadable,     // there, but it cannot be read
+};
+// What `path` names; `directory` is its directory as splitHostName() gave
+// it. `reason` receives the host's words for Unreadable, else nullptr.
+HostFileKind lookAtHostFile(const char* path, const char* directory, const char** reason);
+// The host's words for why the host directory `directory` cannot be listed;
+// nullptr when it can.
+const char* whyUnlistable(const char* directory);
+
 // `text` ends in '$', which is not shown.
 void printMessage(const char* text);
 [[noreturn]] void terminate();

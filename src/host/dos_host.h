@@ -1,6 +1,10 @@
 // What the host services share among themselves: how the editor's names
 // (code page 437 bytes, at most 12 to an entry) map to host entries, and how a
 // name with drive and directories becomes a host path. Not for other parts.
+//
+// dos.cpp (drives, current directories, the search) serves every host; the
+// names and places sections below are each host's own: POSIX in this
+// folder, Win32 in windows/.
 #pragma once
 
 #include <cstdint>
@@ -16,10 +20,10 @@ inline constexpr size_t SHOWN_NAME_MAX = 12;
 // A listable entry of a host directory: a regular file or a directory, a
 // symbolic link counting as what it points to.
 struct ListedEntry {
-    std::string host;   // the name on the host
-    std::string shown;  // code page 437, 1..12 bytes, unique in its directory
+    std::string host;    // the name on the host
+    std::string shown;   // code page 437, 1..12 bytes, unique in its directory
     bool directory;
-    bool readOnly;      // a file the process may not write (only with attributes)
+    uint8_t attributes;  // FILE_* bits of host/dos.h; read-only only with attributes
 };
 
 // Every listable entry of the host directory `dirPath`, in the host's name
@@ -50,13 +54,43 @@ std::string shortNameFor(const std::string& dirPath, const std::string& host);
 // one in full.)
 bool knownShownName(const std::string& dirPath, const std::string& host, std::string& shown);
 
-// The code page 437 form of a host name, false when some character has none
-// or could not stand in a name the editor passes back (separators, ':').
-// The length is not checked.
-bool shownForm(const std::string& host, std::string& out);
-
 // Forgets every name given out.
 void forgetNames();
+
+// The code page 437 form of a host name (UTF-8), false when some character
+// has none or could not stand in a name the editor passes back (separators,
+// ':'). The length is not checked. (dos.cpp, for every host.)
+bool shownForm(const std::string& host, std::string& out);
+// The host name (UTF-8) a shown name stands for when no entry answers to
+// it: ASCII as it is, every other byte as the PC's glyph.
+std::string hostFormOf(const std::string& shown);
+
+// ---- The host's own places ----
+
+inline constexpr int DRIVE_COUNT = 26;
+
+// A drive of the program: a host directory as its root, and the drive's
+// current directory as host names below it.
+struct Drive {
+    bool present = false;
+    std::string root;  // host path without a trailing separator; empty for "/"
+    std::vector<std::string> current;
+};
+
+// Drive `drive` as the host has it at start: on POSIX only C:, the whole
+// file system, current in the working directory.
+Drive hostDriveAtStart(int drive);
+// The drive that is current at start.
+int hostDriveCurrentAtStart();
+// The drive and the host names below its root of the host directory
+// `hostDir` (absolute, or relative to the working directory), links
+// resolved. False when it names no directory.
+bool placeOfHostDirectory(const char* hostDir, int& drive, std::vector<std::string>& components);
+// The root for a drive that a test maps to the host directory `dir`: its
+// path with links resolved, without a trailing separator.
+std::string hostRootOf(const char* dir);
+// True when the host directory `path` can be entered and its entries read.
+bool mayList(const std::string& path);
 
 // ---- Drives and names with directories (dos.cpp) ----
 

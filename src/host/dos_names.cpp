@@ -21,8 +21,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "console/cp437.h"
 #include "console/utf8.h"
+#include "host/dos.h"
 #include "host/dos_host.h"
 
 namespace dos_host {
@@ -271,26 +271,7 @@ DirectoryNames* namesOf(const std::string& dirPath, std::vector<HostEntry>& entr
     return &names;
 }
 
-// A shown name in UTF-8: ASCII as it is, the rest as the PC glyphs.
-std::string utf8Of(const std::string& shown) {
-    std::string out;
-    for (unsigned char b : shown) out.append(CP437_TEXT_UTF8[b].bytes, CP437_TEXT_UTF8[b].length);
-    return out;
-}
-
 }  // namespace
-
-bool shownForm(const std::string& host, std::string& out) {
-    out.clear();
-    for (size_t i = 0; i < host.size();) {
-        long cp = nameChar(host, i);
-        if (cp <= 0 || cp == '\\' || cp == '/' || cp == ':') return false;
-        int b = unicodeToCp437(static_cast<char32_t>(cp));
-        if (b <= 0) return false;
-        out.push_back(static_cast<char>(b));
-    }
-    return !out.empty();
-}
 
 bool listDirectory(const std::string& dirPath, std::vector<ListedEntry>& out, bool withAttributes) {
     std::vector<HostEntry> entries;
@@ -300,7 +281,10 @@ bool listDirectory(const std::string& dirPath, std::vector<ListedEntry>& out, bo
     for (HostEntry& e : entries) {
         if (!e.listable) continue;
         const std::string& shown = names->shownByHost[e.name];
-        out.push_back({std::move(e.name), shown, e.directory, e.readOnly});
+        // Names beginning with '.' are the host's hidden files.
+        uint8_t attributes = (e.directory ? FILE_DIRECTORY : 0) | (e.name[0] == '.' ? FILE_HIDDEN : 0) |
+                             (e.readOnly ? FILE_READ_ONLY : 0);
+        out.push_back({std::move(e.name), shown, e.directory, attributes});
     }
     return true;
 }
@@ -344,7 +328,7 @@ std::string hostNameFor(const std::string& dirPath, const std::string& shown, st
             return *host;
         }
     }
-    std::string host = utf8Of(shown);
+    std::string host = hostFormOf(shown);
     if (names && canonical) {
         auto known = names->shownByHost.find(host);
         if (known != names->shownByHost.end()) *canonical = known->second;

@@ -1,19 +1,15 @@
 // The command line. FILE is looked at on the host first, where the reasons
-// for a refusal can still be told (errno), and then through the DOS services,
-// as the Load dialog would reach it: its directory entered, its shown name
-// adopted, its size counted against the pool.
+// for a refusal can still be told in the host's words, and then through the
+// DOS services, as the Load dialog would reach it: its directory entered,
+// its shown name adopted, its size counted against the pool.
 #include "main_loop/command_line.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
+#include "console/escaped_text.h"
 #include "editor/editor.h"
 #include "files/files.h"
 #include "host/dos.h"
@@ -33,19 +29,32 @@ StartFile startFile;
 // Down on the last line shows it one row above the window's bottom.
 constexpr unsigned LAST_LINE_ROW = WINDOW_ROWS - 1;
 
+// "PROGRAM: " and the message, in one line on standard error. The names in
+// it are the user's and may hold anything: its control characters are
+// shown escaped.
+void say(const CommandLine& line, const char* format, va_list args) {
+    char message[2 * PATH_MAX];
+    std::vsnprintf(message, sizeof message, format, args);
+    std::fprintf(stderr, "%s: %s\n", line.program, escapedControls(message).c_str());
+}
+
+// A FILE that cannot be edited: why, in one line.
 [[gnu::format(printf, 2, 3)]] bool refuse(const CommandLine& line, const char* format, ...) {
-    std::fprintf(stderr, "%s: ", line.program);
     va_list args;
     va_start(args, format);
-    std::vfprintf(stderr, format, args);
+    say(line, format, args);
     va_end(args);
-    std::fputc('\n', stderr);
     return false;
 }
 
-bool usageError(const CommandLine& line, const char* what, const char* argument) {
-    std::fprintf(stderr, "%s: %s '%s'\n", line.program, what, argument);
-    std::fputs(commandUsage(line.program), stderr);
+// A mistake in the command line itself: what is wrong, in one line, then
+// where to read how it goes.
+[[gnu::format(printf, 2, 3)]] bool usageError(const CommandLine& line, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    say(line, format, args);
+    va_end(args);
+    std::fprintf(stderr, "Try '%s --help' for more information.\n", line.program);
     return false;
 }
 
@@ -74,47 +83,28 @@ constexpr StandAlone STAND_ALONE[] = {
     {"--recover", StartAction::Recover},
 };
 
-// FILE split at its last '/': the directory ("." when it names none, "/"
-// for the root) and the name in it.
-struct SplitName {
-    std::string dir;
-    std::string base;
-};
-SplitName splitFile(const std::string& file) {
-    size_t slash = file.rfind('/');
-    if (slash == std::string::npos) return {std::string(1, '.'), file};
-    return {slash == 0 ? std::string(1, '/') : file.substr(0, slash), file.substr(slash + 1)};
-}
-
 // Looks at FILE on the host: what it is, whether it can be read, and for a
 // new file whether its directory is there.
-bool checkOnHost(const CommandLine& line, const std::string& dir, bool& exists) {
-    struct stat st {};
-    if (stat(line.file, &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return refuse(line, "'%s' is a directory", line.file);
-        if (!S_ISREG(st.st_mode)) return refuse(line, "'%s' is not a regular file", line.file);
-        // Non-blocking: a file swapped for a FIFO meanwhile cannot hold us up.
-        int fd = open(line.file, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) return refuse(line, "'%s' cannot be read: %s", line.file, std::strerror(errno));
-        close(fd);
-        exists = true;
-        return true;
-    }
-    int why = errno;
-    struct stat dirStat {};
-    if ((why == ENOENT || why == ENOTDIR) && !(stat(dir.c_str(), &dirStat) == 0 && S_ISDIR(dirStat.st_mode)))
-        return refuse(line, "'%s': there is no directory '%s'", line.file, dir.c_str());
-    if (why != ENOENT) return refuse(line, "'%s' cannot be read: %s", line.file, std::strerror(why));
+bool checkOnHost(const CommandLine& line, const char* dir, bool& exists) {
+    const char* reason = nullptr;
     exists = false;
-    return true;
+    switch (lookAtHostFile(line.file, dir, &reason)) {
+    case HostFileKind::Readable: exists = true; return true;
+    case HostFileKind::Missing: return true;
+    case HostFileKind::Directory: return refuse(line, "'%s' is a directory", line.file);
+    case HostFileKind::Special: return refuse(line, "'%s' is not a regular file", line.file);
+    case HostFileKind::NoDirectory: return refuse(line, "'%s': there is no directory '%s'", line.file, dir);
+    case HostFileKind::NotADirectory: return refuse(line, "'%s': '%s' is not a directory", line.file, dir);
+    case HostFileKind::Unreadable: return refuse(line, "'%s' cannot be read: %s", line.file, reason);
+    }
+    return false;
 }
 
-bool enterDirectoryOf(const CommandLine& line, const std::string& dir) {
-    if (enterHostDirectory(dir.c_str())) return true;
-    if (access(dir.c_str(), R_OK | X_OK) != 0)
-        return refuse(line, "'%s': the directory '%s' cannot be listed: %s", line.file, dir.c_str(),
-                      std::strerror(errno));
-    return refuse(line, "'%s': the path of '%s' is too long to show, even with short names", line.file, dir.c_str());
+bool enterDirectoryOf(const CommandLine& line, const char* dir) {
+    if (enterHostDirectory(dir)) return true;
+    if (const char* why = whyUnlistable(dir))
+        return refuse(line, "'%s': the directory '%s' cannot be listed: %s", line.file, dir, why);
+    return refuse(line, "'%s': the path of '%s' is too long to show, even with short names", line.file, dir);
 }
 
 bool refuseTooLarge(const CommandLine& line) {
@@ -185,25 +175,41 @@ void goToLine(unsigned n) {
 
 const char COMMAND_OPTIONS_HELP[] =
     "Without FILE it starts on an empty document named NONAME.DOC in the\n"
-    "current directory.\n"
+    "current directory. It starts in overwrite mode, where typing replaces\n"
+    "and Enter only moves down: Ins switches to insert mode, where Enter\n"
+    "splits the line.\n"
     "\n"
     "  FILE       open FILE (relative or absolute) as F3 would: its directory\n"
     "             becomes current, its name (or short alias) the file name.\n"
     "             A FILE that does not exist yet is an empty document that\n"
-    "             F2 creates. Files are text with CR LF line ends.\n"
+    "             F2 creates.\n"
     "  +N         put the cursor on line N (the last line if there are fewer)\n"
     "  --unix     for the whole run an LF ends a line, CR or not, and each file\n"
     "             is written back with the line ends it had (a new one: LF)\n"
-    "  --dos      read FILE as the format says even if an LF has no CR before\n"
-    "             it (LF is then text); without --unix or --dos such a file\n"
-    "             is refused\n"
+    "  --dos      read LF as text where no CR comes before it; without --unix\n"
+    "             or --dos a FILE holding such an LF is refused\n"
     "  --utf8     for the whole run files are UTF-8: each character is shown\n"
     "             as its code page 437 glyph and written back as it was; a file\n"
     "             holding a character code page 437 lacks is not loaded\n"
-    "  --cp437    files are code page 437 bytes, as they are; without --utf8\n"
-    "             or --cp437 a FILE of UTF-8 text outside ASCII is refused\n"
+    "  --cp437    read each byte as its code page 437 character; without\n"
+    "             --utf8 or --cp437 a FILE of UTF-8 text outside ASCII is\n"
+    "             refused\n"
     "  --help     show this text\n"
     "  --version  show the version\n";
+
+const char COMMAND_FACTS_HELP[] =
+    "\n"
+    "Files are text with CR LF line ends; CR and Ctrl-Z bytes are dropped when\n"
+    "a file is read. A line holds at most 255 characters: a longer one is read\n"
+    "as two or more lines, and saved so.\n"
+    "\n"
+    "File > Exit ends the editor at once: it asks nothing and saves nothing, so\n"
+    "save first (F2). A hang-up, SIGTERM or SIGINT keeps unsaved changes in a\n"
+    "recovery file, the file's name with .save added, beside it or else in the\n"
+    "current directory, the state directory or $TMPDIR, and says which. Two\n"
+    "seconds after the last key, unsaved changes also go to a snapshot in the\n"
+    "state directory ($XDG_STATE_HOME/quire, by default ~/.local/state/quire),\n"
+    "which quire --recover lists.\n";
 
 const char* commandUsage(const char* program) {
     static char usage[256];
@@ -234,26 +240,19 @@ bool readCommandLine(const char* program, int argc, const char* const argv[], Co
             const StandAlone* match = nullptr;
             for (const StandAlone& s : STAND_ALONE)
                 if (std::strcmp(a, s.option) == 0) match = &s;
-            if (!match) return usageError(out, "unknown option", a);
-            if (argc != 2) return usageError(out, "this option stands alone:", a);
+            if (!match) return usageError(out, "unknown option '%s'", a);
+            if (argc != 2) return usageError(out, "this option stands alone: '%s'", a);
             out.action = match->action;
         } else if (!optionsEnded && a[0] == '+') {
-            if (!lineNumberOf(a + 1, out.line)) return usageError(out, "not a line number:", a);
+            if (!lineNumberOf(a + 1, out.line)) return usageError(out, "not a line number: '%s'", a);
         } else if (out.file) {
-            std::fprintf(stderr, "%s: one file at a time: '%s' and '%s' were given\n", program, out.file, a);
-            return false;
+            return usageError(out, "one file at a time: '%s' and '%s' were given", out.file, a);
         } else {
             out.file = a;
         }
     }
-    if (out.unixLines && out.dosLines) {
-        std::fprintf(stderr, "%s: --unix and --dos exclude each other\n", program);
-        return false;
-    }
-    if (out.utf8Text && out.cp437Text) {
-        std::fprintf(stderr, "%s: --utf8 and --cp437 exclude each other\n", program);
-        return false;
-    }
+    if (out.unixLines && out.dosLines) return usageError(out, "--unix and --dos exclude each other");
+    if (out.utf8Text && out.cp437Text) return usageError(out, "--utf8 and --cp437 exclude each other");
     return true;
 }
 
@@ -265,9 +264,10 @@ bool prepareEditor(const CommandLine& line) {
     startEditor();
     if (!line.file) return true;
     if (line.file[0] == 0) return refuse(line, "the file name is empty");
-    SplitName split = splitFile(line.file);
-    if (!checkOnHost(line, split.dir, startFile.exists) || !enterDirectoryOf(line, split.dir)) return false;
-    if (!shownNameFor(split.base.c_str(), startFile.name)) {
+    static char dir[HOST_PATH_SIZE], base[HOST_PATH_SIZE];
+    if (!splitHostName(line.file, dir, base)) return refuse(line, "'%s': the name is too long", line.file);
+    if (!checkOnHost(line, dir, startFile.exists) || !enterDirectoryOf(line, dir)) return false;
+    if (!shownNameFor(base, startFile.name)) {
         if (startFile.exists) return refuse(line, "'%s' has no name the editor can use", line.file);
         return refuse(line, "'%s': a new file's name must be at most 12 characters of code page 437, and no "
                             "other file's short name",

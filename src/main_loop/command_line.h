@@ -31,11 +31,15 @@ const char* commandUsage(const char* program);
 // program takes (FILE, +N, --unix, --dos, --utf8, --cp437, --help,
 // --version), in lines.
 extern const char COMMAND_OPTIONS_HELP[];
+// What --help says after the options of every program: the file format, what
+// Exit does, and where unsaved text is kept.
+extern const char COMMAND_FACTS_HELP[];
 
 // Reads the arguments after the program's name: --help, --version, --keys
 // and --recover stand alone; otherwise [--unix | --dos] [--utf8 | --cp437]
-// [+N] [FILE] in any order, "--" ending the options. False after one line on standard error and
-// the usage (exit status 2).
+// [+N] [FILE] in any order, "--" ending the options. False after one line
+// on standard error saying what is wrong and one pointing to --help (exit
+// status 2).
 [[nodiscard]] bool readCommandLine(const char* program, int argc, const char* const argv[], CommandLine& out);
 
 // Sets the editor up for an Edit run with nothing shown yet: the run's

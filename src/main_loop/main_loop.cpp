@@ -136,6 +136,7 @@ void dispatchKey(KeyEvent key, ShiftState shift) {
         if (!isExtended(key)) pasteCharacter(key.ch);
         return;
     }
+    endPaste();
     // A Shift-Ctrl key never types, moves or opens anything.
     if (isShiftCtrl(shift))
         runBlockCommand(key.scan);

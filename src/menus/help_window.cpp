@@ -7,14 +7,15 @@
 namespace {
 
 // The right-hand cells are the credits: four label rows, a blank row, the
-// name drawn in half blocks, the makers and a last blank row.
+// name drawn in half blocks, the makers and a last blank row. The version is
+// the one --version prints.
 constexpr auto HELP_CHARS = cp437Rows<
     "┌────────────────────────── Help ─────────────────────────╖",
     "├────────────────────────────────┬────────────────────────╢",
     "│        ■ Define Key ■          │    ■ Introduction ■    ║",
     "├────────────────────────────────┼────────────────────────╢",
     "│ Shift-Ctrl-N = Insert 1 line   │ Program : quire        ║",
-    "│ Shift-Ctrl-Y = Delete 1 line   │ Version : 1.0          ║",
+    "│ Shift-Ctrl-Y = Delete 1 line   │ Version : " QUIRE_VERSION "          ║",
     "│ ────────────────────────────── │ Written : 2026         ║",
     "│ Shift-Ctrl-B = Set Block Begin │ Screen  : 80 x 25      ║",
     "│ Shift-Ctrl-K = Set Block End   │                        ║",

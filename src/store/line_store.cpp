@@ -138,8 +138,9 @@ BlockHandle allocateBlock() {
         --freeCount;
         return h;
     }
-    // Exhausted: callers check blocksAvailable() first, so this is a fault in
-    // the caller. Handing out "none" keeps every real block intact.
+    // Exhausted: callers check blocksAvailable() or blocksToBorrow() first,
+    // so this is a fault in the caller. Handing out "none" keeps every real
+    // block intact.
     if (poolTop > poolLimit) return 0;
     return static_cast<BlockHandle>(poolTop++);
 }
@@ -154,9 +155,14 @@ void releaseBlock(BlockHandle block) {
     ++freeCount;
 }
 
-unsigned blocksAvailable() {
+unsigned blocksToBorrow() {
     unsigned untouched = poolTop > poolLimit ? 0 : poolLimit - poolTop + 1;
     return freeCount + untouched;
+}
+
+unsigned blocksAvailable() {
+    unsigned all = blocksToBorrow();
+    return all > BORROWERS_RESERVE ? all - BORROWERS_RESERVE : 0;
 }
 
 unsigned blocksNeededToStore() {

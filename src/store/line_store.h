@@ -60,15 +60,25 @@ BlockHandle topSentinel();
 BlockHandle bottomSentinel();
 
 // Takes the free list's head, or else advances the pool top. The caller must
-// have checked blocksAvailable(); the block's contents are undefined.
+// have checked blocksAvailable() (or, borrowing, blocksToBorrow()); the
+// block's contents are undefined.
 BlockHandle allocateBlock();
 // Appends the block to the free list's tail.
 void releaseBlock(BlockHandle block);
 
-// How many blocks allocateBlock() can still hand out (free list plus the room
-// above the pool top). Commands ask before they change anything, so that an
-// exhausted pool refuses a command instead of corrupting the document.
+// Blocks the document never takes: a borrower always finds them, so that the
+// Load dialog can list "." and ".." (the way out of a directory) even when
+// the document fills the pool.
+inline constexpr unsigned BORROWERS_RESERVE = 2;
+
+// How many blocks the document may still take: what allocateBlock() can hand
+// out (free list plus the room above the pool top) less the borrowers'
+// reserve. Commands ask before they change anything, so that an exhausted
+// pool refuses a command instead of corrupting the document.
 unsigned blocksAvailable();
+// How many blocks a borrower may take for the time it runs, the reserve
+// included; it gives every one back before the document changes.
+unsigned blocksToBorrow();
 // Blocks storeWorkingLine() would take for the WorkingLine into `current`
 // beyond the ones that line already owns (0 when it shrinks or stays).
 unsigned blocksNeededToStore();

@@ -47,7 +47,8 @@ check "an unreadable file" refused "quire: 'locked.txt' cannot be read: Permissi
 check "a file too large for the pool" \
     refused "quire: 'huge.txt' is too large: the editor holds at most 65,535 blocks of text (1 to 1.9 MB)" huge.txt
 check "a missing directory" refused "quire: 'gone/new.txt': there is no directory 'gone'" gone/new.txt
-check "a second file" refused "quire: one file at a time: 'doc.txt' and 'unix.txt' were given" doc.txt unix.txt
+check "a file named as a directory" refused "quire: 'doc.txt/': 'doc.txt' is not a directory" doc.txt/
+check "a second file" refused "quire: one file at a time: 'doc.txt' and 'unix.txt' were given"$'\n'"Try 'quire --help' for more information." doc.txt unix.txt
 check "Unix line ends without --unix or --dos" \
     refused "quire: 'unix.txt' line 1 ends in LF without CR: use --unix to keep LF line ends, or --dos to read LF as text" \
     unix.txt

@@ -97,10 +97,11 @@ hex() { printf '%s' "$1" | od -An -tx1 | tr -s ' \n' '  '; }
 send_bytes() { send_hex $(hex "$1"); }
 
 # The editor's fixed rows, and list row N (1-16) of the Load dialog: the
-# entry's text between the box's inner rules. Trailing blanks dropped.
+# entry's text between the box's inner rules, whatever text the window shows
+# right of the box. Trailing blanks dropped.
 status_line() { screen_text | sed -n 24p; }
 name_line() { screen_text | sed -n 25p | sed 's/ *$//'; }
-list_row() { screen_text | sed -n "$(($1 + 5))p" | sed 's/.*│   │ \(.*\)│   ║$/\1/; s/ *$//'; }
+list_row() { screen_text | sed -n "$(($1 + 5))p" | sed 's/.*│   │ \(.*\)│   ║.*$/\1/; s/ *$//'; }
 
 # The quire process on the pane's terminal.
 quire_pid() {
@@ -128,17 +129,31 @@ run_quire() {
 
 # --- X terminals --------------------------------------------------------------
 
-# Starts a private Xvfb and points DISPLAY at it; it is stopped at exit.
-e2e_start_xvfb() {
+# Starts a private Xvfb on a free display and sets the variable named to its
+# name (":N"); it is stopped at exit. -noreset: the server keeps its state
+# (a keyboard layout loaded) when its last client leaves. E2E_XVFB_PID is
+# its process. e2e_new_xvfb VARIABLE
+e2e_new_xvfb() {
     e2e_need Xvfb xdotool
-    local fifo="$E2E_DIR/displayfd"
+    local fifo
+    fifo=$(mktemp -u "$E2E_DIR/displayfd.XXXXXX")
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-    local xvfb=$!
-    E2E_CLEANUP+=("kill $xvfb")
-    local display
-    read -r -t 20 display <"$fifo" || { echo "Xvfb did not start"; exit 1; }
-    export DISPLAY=":$display"
+    Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    E2E_XVFB_PID=$!
+    E2E_CLEANUP+=("kill $E2E_XVFB_PID")
+    local number
+    read -r -t 20 number <"$fifo" || { echo "Xvfb did not start"; exit 1; }
+    rm -f "$fifo"
+    printf -v "$1" ':%s' "$number"
+}
+
+# Starts a private Xvfb and points DISPLAY at it. Programs on it find no
+# session bus: none is started for them (an autolaunched one would outlive
+# the test), and the accessibility bus stays off.
+e2e_start_xvfb() {
+    e2e_new_xvfb DISPLAY
+    export DISPLAY
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$E2E_DIR/no-session-bus" NO_AT_BRIDGE=1
 }
 
 # Waits for the window of the class that the process PID opened and gives

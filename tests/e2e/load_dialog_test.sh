@@ -85,4 +85,29 @@ elapsed=$((($(date +%s%N) - start) / 1000000))
 echo "1 MB load seen on the screen after ${elapsed} ms"
 check "and shows its first line" wait_for "00001 xxxx"
 
+# A directory of 70,001 files, more than the pool has blocks (and the 1 MB
+# document holds half of them): the files are cut where the pool ends, the
+# directories keep their room, and the list still ends with the way out.
+mkdir "$docs/crowd"
+python3 - "$docs/crowd" <<'EOF'
+import os, sys
+for i in range(70001):
+    os.close(os.open(os.path.join(sys.argv[1], "f%05d" % i), os.O_CREAT | os.O_WRONLY, 0o644))
+EOF
+send_keys F3
+wait_until "list_row 1" "big.txt" || fail "F3 did not list sub"
+send_keys Down Down Down Enter
+wait_until "list_row 5" "►crowd" || fail ".. did not list the parent"
+send_keys Down Down Down Down Enter
+require "the crowded directory is listed" wait_until "list_row 1" "f00000"
+# PgDn to the end of the list: the 29,533 blocks the document leaves make
+# 1,969 pages; 2,400 go past the end.
+for _ in $(seq 1 12); do send_keys $(printf 'PageDown %.0s' $(seq 1 200)); done
+last_two() { echo "$(list_row 15) $(list_row 16)"; }
+check "its last entries are . and .." wait_until last_two "►. ►.." 60
+send_keys Enter
+check ".. leads out of it" wait_until "list_row 5" "►crowd"
+send_keys Escape
+wait_gone "Load File" || fail "Esc did not close the dialog"
+
 e2e_finish

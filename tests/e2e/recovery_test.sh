@@ -93,6 +93,25 @@ kill -CONT "$pid"
 check "three signals: quire ends" wait_for "quire-exit-"
 check "three signals: the terminal is given back" wait_until alternate_on 0
 
+# --- names that hold control characters reach the terminal escaped --------
+# A directory whose name clears the screen and retitles the window, were it
+# printed as it is.
+send_line "clear; echo still-here; d=\"\$(printf '$E2E_DIR/\\033[2J\\033]0;pwned\\007')\"; mkdir \"\$d\"; cd \"\$d\""
+wait_for "still-here" || fail "names: the shell did not echo"
+run_quire
+send_keys -l "kept"
+wait_for "kept" || fail "names: typed text did not show"
+kill -HUP "$(quire_pid)"
+check "names: quire ends" wait_for "quire-exit-129"
+check "names: the hang-up names the file with its controls escaped" \
+    wait_until "tm capture-pane -p -J" 'saved in '"$E2E_DIR"'/\033[2J\033]0;pwned\007/NONAME.DOC.save'
+check "names: the screen was not cleared" wait_for "still-here"
+check "names: the window was not retitled" test "$(tm display -p '#{pane_title}')" != pwned
+send_line "'$QUIRE' \"\$(printf 'gone\\033[2J')/new\"; echo refused-\$?"
+check "names: a refused FILE is named escaped" wait_for "'gone\033[2J/new'"
+check "names: the screen was not cleared by the refusal" wait_for "still-here"
+send_line "cd '$E2E_DIR'"
+
 # --- kill -9 after a pause ---------------------------------------------------
 mkdir -p "$E2E_DIR/killed"
 send_line "clear; cd '$E2E_DIR/killed'"

@@ -1,6 +1,7 @@
-// Pasted text is inserted whatever the mode and leaves the mode alone; its
-// line breaks split lines as Enter does in insert mode. When the pool runs
-// out part way, what fitted stays and one ERROR banner shows.
+// Pasted text is inserted whatever the mode and leaves the mode alone; it
+// keeps its text and its line breaks exactly, the text after the cursor
+// following it. When the pool runs out part way, what fitted stays and one
+// ERROR banner shows.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -52,8 +53,21 @@ const PasteCase PASTE_CASES[] = {
     {"a tab and an empty line", {"z"}, 1, 1, "\t\n\n", {"\t", "", "z"}, 3, 1},
     {"a line longer than a line may be goes on below", {""}, 1, 1, std::string(300, 'w'),
      {std::string(255, 'w'), std::string(45, 'w')}, 2, 46},
-    {"into a full line: split at the cursor", {std::string(255, 'f')}, 1, 11, "ab",
-     {std::string(10, 'f'), "ab" + std::string(245, 'f')}, 2, 3},
+    {"at column 256 of a short line: on the next line", {"ab"}, 1, 256, "xy", {"ab", "xy"}, 2, 3},
+    // The text after the cursor follows the last pasted character, on a line
+    // of its own only when it does not fit there; no other line break is
+    // added and nothing is lost.
+    {"lines longer than the tail leaves room for", {std::string(109, 't')}, 1, 1,
+     std::string(200, 'A') + "\n" + std::string(200, 'B') + "\n" + std::string(10, 'C'),
+     {std::string(200, 'A'), std::string(200, 'B'), std::string(10, 'C') + std::string(109, 't')}, 3, 11},
+    {"into a full line: the tail goes below", {std::string(255, 'f')}, 1, 11, "ab",
+     {std::string(10, 'f') + "ab", std::string(245, 'f')}, 1, 13},
+    {"a long line goes on below, the tail after it", {"abcdef"}, 1, 4, std::string(300, 'x'),
+     {"abc" + std::string(252, 'x'), std::string(48, 'x') + "def"}, 2, 49},
+    {"a line break takes the tail that went below", {"head" + std::string(100, 't')}, 1, 5,
+     std::string(200, 'x') + "\nyz", {"head" + std::string(200, 'x'), "yz" + std::string(100, 't')}, 2, 3},
+    {"a full tail stays on its own line", {std::string(255, 'f')}, 1, 1, std::string(300, 'x'),
+     {std::string(255, 'x'), std::string(45, 'x'), std::string(255, 'f')}, 2, 46},
 };
 
 TEST_F(PasteTest, InsertsInEitherModeAndLeavesTheModeAsItWas) {
@@ -73,6 +87,19 @@ TEST_F(PasteTest, InsertsInEitherModeAndLeavesTheModeAsItWas) {
             EXPECT_EQ(checkLineStore(editor.lineCount, editor.blockBegin, editor.blockEnd), nullptr);
         }
     }
+}
+
+// A typed key between two pastes makes them two: the second one's line
+// break splits the line at the cursor again instead of taking the tail that
+// the first one left on the line below.
+TEST_F(PasteTest, AKeyBetweenTwoPastesEndsTheFirst) {
+    setDocument({"head" + std::string(100, 't')});
+    placeAt(1, 5);
+    paste(std::string(200, 'x'));
+    press({ESC_KEY});
+    paste("\n");
+    EXPECT_EQ(documentLines(), (Lines{"head" + std::string(200, 'x'), "", std::string(100, 't')}));
+    EXPECT_EQ(editor.lineNumber, 2);
 }
 
 TEST_F(PasteTest, TypedKeysAfterAPasteFollowTheModeAgain) {

@@ -33,6 +33,16 @@ std::vector<ScriptedKey> randomKeys(std::mt19937& rng) {
         // A burst that drives a line towards its 255 characters.
         return std::vector<ScriptedKey>(40 + pick(60), typed(static_cast<uint8_t>('a' + pick(26))));
     }
+    if (r < 44) {
+        // A paste: short and long lines, empty ones, runs past 255.
+        std::vector<ScriptedKey> keys;
+        for (unsigned lines = 1 + pick(4); lines > 0; --lines) {
+            const unsigned length = pick(4) == 0 ? 200 + pick(120) : pick(30);
+            for (unsigned i = 0; i < length; ++i) keys.push_back(pasted(static_cast<uint8_t>('A' + pick(26))));
+            if (lines > 1 || pick(2) == 0) keys.push_back(pasted('\n'));
+        }
+        return keys;
+    }
     if (r < 50) return {ENTER_KEY};
     if (r < 56) return {BACKSPACE_KEY};
     if (r < 62) return {extended(SCAN_DEL)};

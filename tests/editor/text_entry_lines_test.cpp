@@ -123,9 +123,16 @@ const DelCase DEL_CASES[] = {
     {"beyond the end joins at the cursor", {"abc", "def", "end"}, 1, 8, {"abc    def", "end"}},
     {"an empty following line goes, the spaces too", {"abc", "", "end"}, 1, 8, {"abc", "end"}},
     {"an empty line joins", {"", "def", "end"}, 1, 1, {"def", "end"}},
-    {"a join is cut at 255 characters", {A200, B100, "end"}, 1, 201, {A200 + B100.substr(0, 55), "end"}},
+    // A join never loses a character: what does not fit stays below.
+    {"what does not fit stays as the next line", {std::string(250, 'a'), "HELLOWORLD", "end"}, 1, 251,
+     {std::string(250, 'a') + "HELLO", "WORLD", "end"}},
+    {"beyond the end, the spaces count", {"abc", B100, "end"}, 1, 200,
+     {"abc" + std::string(196, ' ') + B100.substr(0, 56), B100.substr(56), "end"}},
     {"joined lengths of exactly 255", {A200, B100.substr(0, 55), "end"}, 1, 201, {A200 + B100.substr(0, 55), "end"}},
-    {"a join from column 256 keeps only the spaces", {"abc", "def", "end"}, 1, 256, {"abc" + std::string(252, ' '), "end"}},
+    {"onto a full line nothing fits", {std::string(255, 'a'), "def", "end"}, 1, 256,
+     {std::string(255, 'a'), "def", "end"}},
+    {"from column 256 nothing fits", {"abc", "def", "end"}, 1, 256, {"abc", "def", "end"}},
+    {"from column 256 an empty line still goes", {"abc", "", "end"}, 1, 256, {"abc", "end"}},
     {"not onto the last line", {"abc", "def", "ghi"}, 2, 4, {"abc", "def", "ghi"}},
     {"not on the last line", {"abc", "def"}, 2, 4, {"abc", "def"}},
     {"not in a one-line document", {"abc"}, 1, 4, {"abc"}},
@@ -170,7 +177,7 @@ TEST_F(LinesTest, InsertLineAtCursor) {
     EXPECT_EQ(rowText(23, 53, 5), "4    ");
 }
 
-enum class Change { InsertLine, EnterSplit, EnterAtEnd, Join };
+enum class Change { InsertLine, EnterSplit, EnterAtEnd, Join, JoinThatDoesNotFit };
 
 struct MarkerCase {
     Change change;
@@ -188,6 +195,8 @@ const MarkerCase MARKER_CASES[] = {
     // A join counts as removing the line that stays.
     {Change::Join, 2, 4, 7},        {Change::Join, 4, 4, 7},        {Change::Join, 5, 5, 7},
     {Change::Join, 7, 5, 7},        {Change::Join, 8, 5, 8},
+    // Part of the next line stays, so no line goes and no marker moves.
+    {Change::JoinThatDoesNotFit, 2, 5, 8}, {Change::JoinThatDoesNotFit, 5, 5, 8},
 };
 
 TEST_F(LinesTest, MarkersFollowInsertedAndRemovedLines) {
@@ -205,6 +214,11 @@ TEST_F(LinesTest, MarkersFollowInsertedAndRemovedLines) {
         case Change::EnterSplit: placeAt(c.line, 3, c.line + 1); press({ENTER_KEY}); break;
         case Change::EnterAtEnd: placeAt(c.line, 20, c.line + 1); press({ENTER_KEY}); break;
         case Change::Join: placeAt(c.line, 20, c.line + 1); press({extended(SCAN_DEL)}); break;
+        case Change::JoinThatDoesNotFit:
+            placeAt(c.line, 252, c.line + 1, 173);  // room for 4 of the next line's 6 or 7
+            press({extended(SCAN_DEL)});
+            ASSERT_EQ(editor.lineCount, 20);
+            break;
         }
         EXPECT_EQ(editor.blockBegin, c.expectBegin);
         EXPECT_EQ(editor.blockEnd, c.expectEnd);

@@ -409,25 +409,65 @@ TEST_F(LoadDialogTest, FileThatFillsThePoolLoadsWhateverTheDirectoryHolds) {
     expectStoreIntact();
 }
 
-TEST_F(LoadDialogTest, MoreEntriesThanFreeBlocksListsWhatFits) {
+// Where the pool ends, the files are cut and the directories keep their
+// room: the list still shows every way out, after the files that fitted.
+TEST_F(LoadDialogTest, MoreEntriesThanFreeBlocksCutsTheFilesNotTheDirectories) {
     makeFiles(10);
     fs::create_directory(directory / "sub");
     setPoolLimitForTests(8);  // the sentinels and line 1 leave 5 blocks
-    ASSERT_EQ(blocksAvailable(), 5u);
+    ASSERT_EQ(blocksToBorrow(), 5u);
     pressF3({extended(SCAN_PGDN)});
-    for (int r = 1; r <= 5; ++r) EXPECT_EQ(listRow(r), entryText(10, r)) << r;
+    const std::vector<std::string> shown = {"E01", "E02", "\x10.", "\x10..", "\x10sub"};
+    for (int r = 1; r <= 5; ++r) EXPECT_EQ(listRow(r), shown[r - 1]) << r;
     EXPECT_EQ(listRow(6), "");
     EXPECT_EQ(barRow(), 5);
-    EXPECT_EQ(blocksAvailable(), 0u);
+    EXPECT_EQ(blocksToBorrow(), 0u);
 
     // Walking and paging the short list, then loading from it.
-    writeHostFile("E03", "three");
+    writeHostFile("E02", "two");
     startFreshEditor();
     setPoolLimitForTests(8);
-    pressF3({extended(SCAN_PGDN), extended(SCAN_DOWN), extended(SCAN_PGUP), extended(SCAN_DOWN), extended(SCAN_DOWN),
-             ENTER_KEY});
-    EXPECT_EQ(document(), "three|");
-    EXPECT_EQ(blocksAvailable(), 5u) << "every entry block is back";
+    pressF3({extended(SCAN_PGDN), extended(SCAN_DOWN), extended(SCAN_PGUP), extended(SCAN_DOWN), ENTER_KEY});
+    EXPECT_EQ(document(), "two|");
+    EXPECT_EQ(blocksToBorrow(), 5u) << "every entry block is back";
+    expectStoreIntact();
+}
+
+// A document that fills the pool leaves the dialog only the blocks the
+// document may never take: enough for "." and "..", and ".." leads out.
+TEST_F(LoadDialogTest, ADocumentFillingThePoolStillListsTheWayOut) {
+    fs::create_directory(directory / "sub");
+    writeHostFile("sub/A.TXT", "a");
+    setDocument({"keep", "me"});
+    setPoolLimitForTests(MAX_POOL_BLOCKS);
+    setPoolLimitForTests(MAX_POOL_BLOCKS - blocksAvailable());
+    ASSERT_EQ(blocksAvailable(), 0u);
+    changeDirectory("sub");
+    ASSERT_EQ(currentDirectory(), dosDirectory(directory / "sub"));
+
+    std::vector<std::string> inSub, outside;
+    std::string outsideDirectory;
+    auto rows = [] {
+        std::vector<std::string> r;
+        for (int i = 1; i <= 3; ++i) r.push_back(listRow(i));
+        return r;
+    };
+    scriptKeys({extended(SCAN_F3)});
+    scriptAction([&] { inSub = rows(); });
+    scriptKeys({extended(SCAN_DOWN), ENTER_KEY});
+    scriptAction([&] {
+        outside = rows();
+        outsideDirectory = currentDirectory();
+    });
+    scriptKeys({ESC_KEY});
+    runScript();
+
+    EXPECT_EQ(inSub, (std::vector<std::string>{"\x10.", "\x10..", ""})) << "no block is left for A.TXT";
+    EXPECT_EQ(outsideDirectory, dosDirectory(directory));
+    EXPECT_EQ(outside, (std::vector<std::string>{"\x10.", "\x10..", ""}));
+    EXPECT_EQ(document(), "keep|me|");
+    EXPECT_EQ(blocksAvailable(), 0u);
+    EXPECT_EQ(blocksToBorrow(), BORROWERS_RESERVE) << "every entry block is back";
     expectStoreIntact();
 }
 

@@ -133,7 +133,8 @@ TEST_F(TextFileTest, LoadingReplacesTheDocumentAndResetsThePosition) {
 TEST_F(TextFileTest, FileThatJustFitsLoadsAndOneBlockMoreIsRefused) {
     constexpr unsigned LIMIT = 400;
     setPoolLimitForTests(LIMIT);
-    const unsigned fits = LIMIT - 2;
+    // All but the two sentinels and the blocks kept for the Load dialog.
+    const unsigned fits = LIMIT - 2 - BORROWERS_RESERVE;
     std::string justFits;
     for (unsigned i = 1; i < fits; ++i) justFits += "\r\n";
     writeHostFile("fits.txt", justFits);

@@ -16,14 +16,14 @@
 
 namespace {
 
-// Reads `args` as quire's command line; the first line it wrote to
-// standard error goes to `error`.
+// Reads `args` as quire's command line; what it wrote to standard error
+// goes to `error`.
 bool readArgs(std::vector<const char*> args, CommandLine& out, std::string* error = nullptr) {
     args.insert(args.begin(), "quire");
     testing::internal::CaptureStderr();
     bool ok = readCommandLine("quire", static_cast<int>(args.size()), args.data(), out);
     std::string written = testing::internal::GetCapturedStderr();
-    if (error) *error = written.substr(0, written.find('\n'));
+    if (error) *error = written;
     return ok;
 }
 
@@ -71,7 +71,8 @@ TEST(CommandLine, ReadsOptionsLineNumberAndFileInAnyOrder) {
     }
 }
 
-TEST(CommandLine, MistakesAreSaidInOneLine) {
+// What is wrong, then where to read more: nothing else.
+TEST(CommandLine, MistakesAreSaidInOneLineAndPointToHelp) {
     struct Case {
         std::vector<const char*> args;
         const char* error;
@@ -91,7 +92,7 @@ TEST(CommandLine, MistakesAreSaidInOneLine) {
         CommandLine line{};
         std::string error;
         EXPECT_FALSE(readArgs(c.args, line, &error));
-        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(error, std::string(c.error) + "\nTry 'quire --help' for more information.\n");
     }
 }
 
@@ -107,6 +108,9 @@ protected:
         bool prepared = prepareEditor(line);
         std::string written = testing::internal::GetCapturedStderr();
         error = written.substr(0, written.find('\n'));
+        if (!written.empty()) {
+            EXPECT_EQ(written, error + "\n") << "a refusal is one line";
+        }
         if (prepared) openStartFile(line);
         return prepared;
     }
@@ -263,13 +267,14 @@ TEST_F(CommandLineFileTest, UnixLineEndsAreKeptOnlyWhenAskedFor) {
     // its line: the default reading would keep it as text, and the next
     // save would change the line ends around it.
     struct Refused {
-        const char* bytes;
+        std::string bytes;
         unsigned line;
     } refused[] = {
         {"one\ntwo\n", 1},
         {"a\r\nb\r\nc\nd\r\n", 3},  // one LF among CR LF
         {"a\r\n\nb", 2},            // CR LF LF
         {"\n", 1},
+        {std::string(2047, 'a') + "\r\nb\n", 2},  // the first line end settles nothing
     };
     for (const Refused& r : refused) {
         SCOPED_TRACE(r.bytes);
@@ -400,7 +405,9 @@ TEST_F(CommandLineFileTest, WhatCannotBeOpenedIsRefusedBeforeAnythingIsShown) {
         {{"sub/"}, 0, "quire: 'sub/' is a directory"},
         {{"pipe"}, 0, "quire: 'pipe' is not a regular file"},
         {{"nowhere/x.txt"}, 0, "quire: 'nowhere/x.txt': there is no directory 'nowhere'"},
-        {{"plain.txt/x"}, 0, "quire: 'plain.txt/x': there is no directory 'plain.txt'"},
+        {{"plain.txt/x"}, 0, "quire: 'plain.txt/x': 'plain.txt' is not a directory"},
+        {{"plain.txt/"}, 0, "quire: 'plain.txt/': 'plain.txt' is not a directory"},
+        {{"nowhere/"}, 0, "quire: 'nowhere/': there is no directory 'nowhere'"},
         {{"big.txt"}, 500, "quire: 'big.txt' is too large: the editor holds at most 65,535 blocks of text (1 to 1.9 MB)"},
         {{"A new file with a long name.txt"}, 0,
          "quire: 'A new file with a long name.txt': a new file's name must be at most 12 characters of code page "

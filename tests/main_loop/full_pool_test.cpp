@@ -14,6 +14,8 @@ using Lines = std::vector<std::string>;
 
 const std::string L27(27, 'q');  // a head block full
 const std::string L100 = std::string(50, 'r') + std::string(50, 's');
+const std::string F255(255, 'f');  // a full line
+const std::string B240(240, 'b');
 
 struct PoolCase {
     const char* what;
@@ -45,6 +47,12 @@ const std::vector<PoolCase> CASES = {
      {L100.substr(0, 59), L100.substr(59), "end"}, 3, 1},
     {"Del joining a line that then needs a continuation block", {L27, "abc", "end"}, 1, 28, false, 1, 1,
      {extended(SCAN_DEL)}, {L27 + "abc", "end"}, 1, 0},
+    // The part before the cursor takes a new line of four blocks before the
+    // tail's line gives three back.
+    {"pasted text into a full line, the tail going below", {F255, "end"}, 1, 100, false, 1, 1, {pasted('x')},
+     {F255.substr(0, 99) + "x", F255.substr(99), "end"}, 4, 1},
+    {"Del joining what fits of a long line", {L27, B240, "end"}, 1, 28, false, 1, 1, {extended(SCAN_DEL)},
+     {L27 + B240.substr(0, 228), B240.substr(228), "end"}, 8, 0},
     {"pasted text in overwrite mode, into a full head block", {L27, "end"}, 1, 5, false, 1, 1, {pasted('x')},
      {"qqqqx" + std::string(23, 'q'), "end"}, 1, 1},
     {"pasted Enter in overwrite mode", {"abcdef", "end"}, 1, 3, false, 1, 1, {pasted('\n')},
@@ -62,11 +70,14 @@ const std::vector<PoolCase> CASES = {
     {"F3 and Esc", {"one", "two"}, 1, 1, false, 1, 1, {F3, extended(SCAN_DOWN), ESC_KEY}, {"one", "two"}, 0, 0},
     // The first F10 opens File, its bar on Load. (The Block menu only
     // names the block commands; Enter there runs none.)
-    {"Load from the File menu", {"one", "two"}, 2, 1, false, 1, 1, {F10, ENTER_KEY, ENTER_KEY}, {"a", "b", "c"}, 1,
+    {"Load from the File menu", {"one", "two"}, 2, 1, false, 1, 1, {F10, ENTER_KEY, ENTER_KEY}, {"a", "b", "c"}, 2,
      1, false},
-    // F.TXT is the first entry. With no block free the list is empty and
-    // Enter closes it: nothing is loaded, and there is nothing to refuse.
-    {"F3 loading a file one line longer", {"one", "two"}, 2, 1, false, 1, 1, {F3, ENTER_KEY}, {"a", "b", "c"}, 1,
+    // The load needs one block more, but F.TXT is listed only once ".",
+    // ".." and SUB have theirs: the reserve holds two of them, the third
+    // and the file's entry need two blocks free. Short of them the first
+    // entry is ".", and Enter lists the directory again: nothing is
+    // loaded, and there is nothing to refuse.
+    {"F3 loading a file one line longer", {"one", "two"}, 2, 1, false, 1, 1, {F3, ENTER_KEY}, {"a", "b", "c"}, 2,
      1, false},
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -260,8 +261,10 @@ TEST_F(LineStoreTest, ClearDocumentKeepsLineOnesHeadAndFreesTheRest) {
 }
 
 TEST_F(LineStoreTest, AnExhaustedPoolIsReportedBeforeAnythingChanges) {
-    setPoolLimitForTests(5);  // two sentinels, line 1, two more blocks
+    // Two sentinels, line 1, two more blocks and the borrowers' reserve.
+    setPoolLimitForTests(5 + BORROWERS_RESERVE);
     EXPECT_EQ(blocksAvailable(), 2u);
+    EXPECT_EQ(blocksToBorrow(), 2u + BORROWERS_RESERVE);
     store(1, pattern(57));
     EXPECT_EQ(blocksAvailable(), 1u);
     locateLine(1);
@@ -272,11 +275,20 @@ TEST_F(LineStoreTest, AnExhaustedPoolIsReportedBeforeAnythingChanges) {
     BlockHandle last = allocateBlock();
     EXPECT_NE(last, 0);
     EXPECT_EQ(blocksAvailable(), 0u);
+    // What the document may not take, a borrower still finds.
+    ASSERT_EQ(blocksToBorrow(), BORROWERS_RESERVE);
+    std::vector<BlockHandle> borrowed;
+    for (unsigned i = 0; i < BORROWERS_RESERVE; ++i) borrowed.push_back(allocateBlock());
+    EXPECT_EQ(std::count(borrowed.begin(), borrowed.end(), 0), 0);
+    EXPECT_EQ(blocksToBorrow(), 0u);
+    EXPECT_EQ(blocksAvailable(), 0u);
     EXPECT_EQ(allocateBlock(), 0);  // nothing is handed out past the limit
+    for (BlockHandle b : borrowed) releaseBlock(b);
+    EXPECT_EQ(blocksAvailable(), 0u) << "given back, the reserve is whole again";
     releaseBlock(last);
     EXPECT_EQ(blocksAvailable(), 1u);
-    EXPECT_EQ(allocateBlock(), last);
-    releaseBlock(last);
+    EXPECT_EQ(allocateBlock(), borrowed.front()) << "the free list hands out the block released first";
+    releaseBlock(borrowed.front());
     EXPECT_EQ(load(1), pattern(57));
     expectConsistent();
 }

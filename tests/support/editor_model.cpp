@@ -163,6 +163,8 @@ void typeChar(EditorModel& m, uint8_t ch) {
         m.screenColumn += 1;
 }
 
+// A join takes what fits into one line and leaves the rest as the next
+// line; when nothing fits it does nothing.
 void del(EditorModel& m) {
     std::string& s = m.line(m.lineNumber);
     const size_t at = m.column - 1;
@@ -172,16 +174,104 @@ void del(EditorModel& m) {
     }
     // Joining never takes the last line of the document.
     if (m.lineNumber + 1 >= m.lineCount()) return;
-    const std::string& next = m.line(m.lineNumber + 1);
-    if (!next.empty()) {
-        std::string joined = s;
-        joined.resize(std::max(joined.size(), at), ' ');
-        joined += next;
-        if (joined.size() > LONGEST) joined.resize(LONGEST);
-        s = joined;
+    std::string& next = m.line(m.lineNumber + 1);
+    if (next.empty()) {
+        m.lines.erase(m.lines.begin() + m.lineNumber);
+        modelLineRemoved(m, m.lineNumber);
+        return;
+    }
+    const size_t room = LONGEST - std::max(s.size(), at);
+    if (room == 0) return;
+    s.resize(std::max(s.size(), at), ' ');
+    s += next.substr(0, room);
+    if (next.size() > room) {
+        next.erase(0, room);
+        return;
     }
     m.lines.erase(m.lines.begin() + m.lineNumber);
     modelLineRemoved(m, m.lineNumber);
+}
+
+// What a paste gives, worked out whole from the text pasted so far rather
+// than key by key: the part of the line before the cursor, the pasted lines
+// (one over 255 characters going on on the next line, the first line's
+// share ending where the cursor would pass column 255), and the tail after
+// the last pasted character, or on a line of its own when it does not fit.
+// Returns the lines, and the cursor's line (index) and column in them.
+struct PasteResult {
+    std::vector<std::string> lines;
+    unsigned cursorIndex;
+    unsigned column;
+};
+
+PasteResult pasteResult(const EditorModel::Paste& p) {
+    std::vector<std::string> parts(1);
+    for (char c : p.text) {
+        if (c == '\n')
+            parts.emplace_back();
+        else
+            parts.back().push_back(c);
+    }
+    PasteResult r{{p.head}, 0, p.startColumn};
+    const size_t firstRoom = LAST_CURSOR_COLUMN - p.startColumn;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        std::string rest = parts[i];
+        if (i == 0) {
+            if (!rest.empty() && firstRoom > 0) {
+                r.lines[0].resize(p.startColumn - 1, ' ');
+                r.lines[0] += rest.substr(0, firstRoom);
+                r.column = unsigned(r.lines[0].size()) + 1;
+                rest.erase(0, std::min(rest.size(), firstRoom));
+            }
+        } else {
+            r.lines.emplace_back(rest.substr(0, LONGEST));
+            r.column = unsigned(r.lines.back().size()) + 1;
+            rest.erase(0, std::min<size_t>(rest.size(), LONGEST));
+        }
+        for (; !rest.empty(); rest.erase(0, std::min<size_t>(rest.size(), LONGEST))) {
+            r.lines.emplace_back(rest.substr(0, LONGEST));
+            r.column = unsigned(r.lines.back().size()) + 1;
+        }
+    }
+    r.cursorIndex = unsigned(r.lines.size()) - 1;
+    if (r.lines.back().size() + p.tail.size() <= LONGEST)
+        r.lines.back() += p.tail;
+    else
+        r.lines.push_back(p.tail);
+    return r;
+}
+
+void pasteKey(EditorModel& m, uint8_t ch) {
+    if (ch == 0x08 || ch == 0x1B) return;  // a paste holds text and line breaks only
+    EditorModel::Paste& p = m.paste;
+    if (!p.active) {
+        const std::string& s = m.line(m.lineNumber);
+        const size_t at = m.column - 1;
+        p = {true, m.lineNumber, m.column, s.substr(0, std::min(at, s.size())), at < s.size() ? s.substr(at) : "",
+             "", 1};
+    }
+    p.text.push_back(ch == 0x0D ? '\n' : char(ch));
+    const PasteResult r = pasteResult(p);
+    const auto first = m.lines.begin() + (p.firstLine - 1);
+    m.lines.erase(first, first + p.lines);
+    m.lines.insert(m.lines.begin() + (p.firstLine - 1), r.lines.begin(), r.lines.end());
+    // A line the paste adds is one below the cursor's line, as Enter adds it.
+    if (r.lines.size() > p.lines) modelLineInserted(m, m.lineNumber + 1);
+    p.lines = unsigned(r.lines.size());
+    const unsigned line = p.firstLine + r.cursorIndex;
+    if (line != m.lineNumber) {
+        m.lineNumber = line;
+        nextRow(m);
+        m.column = r.column;
+        m.screenColumn = r.column;
+        m.firstColumn = 1;
+    } else {
+        // One character further along the line, the view following it; a
+        // whole result that says otherwise shows as a column the editor
+        // cannot match.
+        right(m);
+        m.column = r.column;
+    }
 }
 
 void character(EditorModel& m, uint8_t ch) {
@@ -330,6 +420,11 @@ void modelLineRemoved(EditorModel& m, unsigned k) {
 }
 
 void modelKey(EditorModel& model, KeyEvent key, ShiftState shift) {
+    if (key.pasted) {
+        if (key.ch != 0x00 && key.ch != 0xE0) pasteKey(model, key.ch);
+        return;
+    }
+    model.paste.active = false;
     if ((shift & 0x07) > 4) {
         modelBlockCommand(model, key.scan);
     } else if (key.ch == 0x00 || key.ch == 0xE0) {

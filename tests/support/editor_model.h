@@ -22,13 +22,24 @@ struct EditorModel {
     unsigned blockBegin = 1;
     unsigned blockEnd = 1;
 
+    // The paste in progress: where it began, the line's text on either side
+    // of the cursor then, and the text pasted since. Any key that is not
+    // pasted ends it.
+    struct Paste {
+        bool active = false;
+        unsigned firstLine = 0;
+        unsigned startColumn = 0;
+        std::string head, tail, text;
+        unsigned lines = 0;  // lines the paste's text and the tail take now
+    } paste;
+
     unsigned lineCount() const { return static_cast<unsigned>(lines.size()); }
     std::string& line(unsigned n) { return lines[n - 1]; }
     const std::string& line(unsigned n) const { return lines[n - 1]; }
 };
 
-// One key as the main loop hands it on: Shift-Ctrl keys to
-// modelBlockCommand(), extended keys by scan code, the rest as characters.
+// One key as the main loop hands it on: pasted keys as text, Shift-Ctrl keys
+// to modelBlockCommand(), extended keys by scan code, the rest as characters.
 // Function keys that open dialogs are not modelled.
 void modelKey(EditorModel& model, KeyEvent key, ShiftState shift);
 

@@ -9,11 +9,12 @@
 
 namespace {
 
-SDL_Event keyDown(SDL_Scancode s, uint16_t mods = 0) {
+SDL_Event keyDown(SDL_Scancode s, uint16_t mods = 0, SDL_Keycode sym = SDLK_UNKNOWN) {
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
     e.key.keysym.scancode = s;
     e.key.keysym.mod = mods;
+    e.key.keysym.sym = sym;
     return e;
 }
 
@@ -89,6 +90,41 @@ TEST(WindowInput, AltGrTypesTheLayoutsCharacterButRightAltIsAlt) {
               (Keys{{0x10, '@', 0}, {0x30, 'b', 0}}));
     // US: right Alt is Alt, and the text X sends along is not typed.
     EXPECT_EQ(keysOf({keyDown(SDL_SCANCODE_E, KMOD_RALT), text("e")}), (Keys{{0x12, 0x00, SHIFT_ALT}}));
+}
+
+TEST(WindowInput, AltGrReportedAsRightAltTypesWhatTheLayoutGives) {
+    // X reports a German AltGr as KMOD_RALT; the key's own text marks an Alt key.
+    const uint16_t RALT = KMOD_RALT, RALT_SHIFT = KMOD_RALT | KMOD_LSHIFT;
+    struct Case {
+        const char* what;
+        SDL_Scancode scancode;
+        uint16_t mods;
+        SDL_Keycode sym;
+        const char* typed;
+        Keys keys;
+    } cases[] = {
+        {"German AltGr-Q", SDL_SCANCODE_Q, RALT, SDLK_q, "@", {{0x10, '@', 0}}},
+        {"German AltGr-2", SDL_SCANCODE_2, RALT, SDLK_2, "²", {{0x03, 0xFD, 0}}},
+        {"German AltGr-E, a euro sign code page 437 lacks", SDL_SCANCODE_E, RALT, SDLK_e, "€", {}},
+        {"German AltGr-Z on the key US calls Y", SDL_SCANCODE_Y, RALT, SDLK_z, "←", {}},
+        {"German AltGr-Y on the key US calls Z", SDL_SCANCODE_Z, RALT, SDLK_y, "»", {{0x2C, 0xAF, 0}}},
+        {"right Alt where the layout has no third character", SDL_SCANCODE_Y, RALT, SDLK_z, "z",
+         {{0x15, 0x19, SHIFT_CTRL | SHIFT_LEFT}}},
+        {"US right Alt-E", SDL_SCANCODE_E, RALT, SDLK_e, "e", {{0x12, 0x00, SHIFT_ALT}}},
+        {"US right Alt-Shift-E", SDL_SCANCODE_E, RALT_SHIFT, SDLK_e, "E", {{0x12, 0x00, SHIFT_ALT | SHIFT_LEFT}}},
+        {"US right Alt-N, a block command", SDL_SCANCODE_N, RALT, SDLK_n, "n",
+         {{0x31, 0x0E, SHIFT_CTRL | SHIFT_LEFT}}},
+        {"right Alt-2 without a keysym, the US table's own", SDL_SCANCODE_2, RALT, SDLK_UNKNOWN, "2",
+         {{0x79, 0x00, SHIFT_ALT}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(keysOf({keyDown(c.scancode, c.mods, c.sym), text(c.typed), keyUp(c.scancode)}), c.keys) << c.what;
+    // A key that the next key's text follows: each press takes its own text.
+    EXPECT_EQ(keysOf({keyDown(SDL_SCANCODE_Q, RALT, SDLK_q), text("@"), keyDown(SDL_SCANCODE_B, 0, SDLK_b), text("b")}),
+              (Keys{{0x10, '@', 0}, {0x30, 'b', 0}}));
+    // No text at all for the press: the Alt key is not lost.
+    EXPECT_EQ(keysOf({keyDown(SDL_SCANCODE_N, RALT, SDLK_n), keyUp(SDL_SCANCODE_N)}),
+              (Keys{{0x31, 0x0E, SHIFT_CTRL | SHIFT_LEFT}}));
 }
 
 TEST(WindowInput, CommandsDropTheTextThatComesWithThem) {

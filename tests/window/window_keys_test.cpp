@@ -46,6 +46,11 @@ constexpr KeyCase CASES[] = {
     {"Alt-p", SDL_SCANCODE_P, ALT, true, 0x19, 0x10, S_C | S_L, false},
     {"Alt-1", SDL_SCANCODE_1, ALT, true, 0x78, 0x00, S_A, false},
     {"Alt-=", SDL_SCANCODE_EQUALS, ALT, true, 0x83, 0x00, S_A, false},
+    // Undo and redo: Alt-Backspace, with Shift or as Alt-r.
+    {"Alt-Backspace", SDL_SCANCODE_BACKSPACE, ALT, true, 0x0E, 0x00, S_A, false},
+    {"Alt-Shift-Backspace", SDL_SCANCODE_BACKSPACE, ALT | RSHIFT, true, 0x0E, 0x00, S_A | S_R, false},
+    {"Alt-r", SDL_SCANCODE_R, ALT, true, 0x0E, 0x00, S_A | S_L, false},
+    {"Alt-Shift-r with Caps Lock", SDL_SCANCODE_R, ALT | LSHIFT | CAPS, true, 0x0E, 0x00, S_A | S_L | S_CAPS, false},
     // The rest of the main block.
     {"Shift-2", SDL_SCANCODE_2, LSHIFT, true, 0x03, '@', S_L, true},
     {"Ctrl-2", SDL_SCANCODE_2, CTRL, true, 0x03, 0x00, S_C, false},

@@ -41,7 +41,6 @@ struct Context {
     KeyDecoder& decoder;
     DecodedSink sink;
     void* sinkContext;
-    ShiftState extra;  // Alt, for a sequence behind an ESC prefix
 };
 
 void emitKey(const Context& ctx, PcKey key) {
@@ -220,6 +219,9 @@ void reportedKey(const Context& ctx, const KeyReport& r) {
     case 0x08:
     case 0x7F: emitKey(ctx, charKey(0x08, r.mods)); return;
     case 0x09: emitKey(ctx, charKey(0x09, r.mods)); return;
+    // kitty's Linefeed key (CSI 10 u) is the line end the legacy LF byte
+    // is: Enter.
+    case 0x0A:
     case 0x0D: emitKey(ctx, charKey(0x0D, r.mods)); return;
     case 0x1B: emitKey(ctx, charKey(0x1B, r.mods)); return;
     default: break;
@@ -322,7 +324,7 @@ void csiSequence(const Context& ctx, const uint8_t* paramBytes, size_t length, u
     if (p.malformed || p.intermediate) return;
     // kitty reports repeats as :2 and releases as :3 after the modifiers.
     if (param(p, 1, 1, 1) == 3) return;
-    ShiftState mods = static_cast<ShiftState>(modsOf(param(p, 1, 0, 1)) | ctx.extra);
+    ShiftState mods = static_cast<ShiftState>(modsOf(param(p, 1, 0, 1)));
     uint32_t first = param(p, 0, 0, 1);
     switch (final) {
     case '~':
@@ -371,7 +373,7 @@ Step parseCsi(const Context& ctx, const uint8_t* b, size_t n) {
     if (n < 3) return NEED_MORE;
     if (b[2] == '[') {  // the console's F1-F5: ESC [ [ A..E
         if (n < 4) return NEED_MORE;
-        if (b[3] >= 'A' && b[3] <= 'E') emitKey(ctx, functionKey(b[3] - 'A' + 1, ctx.extra));
+        if (b[3] >= 'A' && b[3] <= 'E') emitKey(ctx, functionKey(b[3] - 'A' + 1, 0));
         return taken(b[3] >= 0x20 && b[3] <= 0x7E ? 4 : 3);
     }
     bool digitsOnly = true;
@@ -383,13 +385,13 @@ Step parseCsi(const Context& ctx, const uint8_t* b, size_t n) {
         // rxvt's Shift marks a tilde key with '$' in place of '~'. Replies
         // use '$' too, but always after a private marker or a ';'.
         if (b[i] == '$' && digitsOnly && i > 2) {
-            tildeKey(ctx, param(parseParams(b + 2, i - 2), 0, 0, 0), SHIFT_LEFT | ctx.extra);
+            tildeKey(ctx, param(parseParams(b + 2, i - 2), 0, 0, 0), SHIFT_LEFT);
             return taken(i + 1);
         }
         digitsOnly = digitsOnly && b[i] >= '0' && b[i] <= '9';
         if (b[i] < 0x20 || b[i] > 0x3F) {
             // Not a sequence after all: ESC [ alone is Alt-[; a broken one is dropped.
-            if (i == 2) emitKey(ctx, charKey('[', SHIFT_ALT | ctx.extra));
+            if (i == 2) emitKey(ctx, charKey('[', SHIFT_ALT));
             return taken(i);
         }
     }
@@ -446,10 +448,10 @@ Step parseSs3(const Context& ctx, const uint8_t* b, size_t n) {
     for (; i < n && b[i] >= '0' && b[i] <= '9'; ++i) m = m >= VALUE_LIMIT ? m : m * 10 + (b[i] - '0');
     if (i == n) return NEED_MORE;
     if (!isFinal(b[i])) {
-        if (i == 2) emitKey(ctx, charKey('O', SHIFT_ALT | ctx.extra));
+        if (i == 2) emitKey(ctx, charKey('O', SHIFT_ALT));
         return taken(i);
     }
-    ss3Final(ctx, b[i], static_cast<ShiftState>(modsOf(m) | ctx.extra));
+    ss3Final(ctx, b[i], modsOf(m));
     return taken(i + 1);
 }
 
@@ -483,7 +485,7 @@ PcKey altControlKey(uint8_t code, bool eraseIsCtrlH) {
     }
 }
 
-Step parseEscape(const Context& ctx, const uint8_t* b, size_t n, bool allowPrefix) {
+Step parseEscape(const Context& ctx, const uint8_t* b, size_t n) {
     if (n < 2) return NEED_MORE;
     uint8_t c = b[1];
     switch (c) {
@@ -492,25 +494,18 @@ Step parseEscape(const Context& ctx, const uint8_t* b, size_t n, bool allowPrefi
     case ']': return parseOsc(b, n);
     default: break;
     }
-    if (c == ESC) {
-        // Alt sent as an ESC prefix to a whole sequence: ESC ESC [ A is
-        // Alt-Up. Before anything else the second ESC is Alt-Esc.
-        if (allowPrefix && n < 3) return NEED_MORE;
-        if (allowPrefix && (b[2] == '[' || b[2] == 'O')) {
-            Context inner{ctx.decoder, ctx.sink, ctx.sinkContext, SHIFT_ALT};
-            Step step = parseEscape(inner, b + 1, n - 1, false);
-            return step.complete ? taken(step.consumed + 1) : NEED_MORE;
-        }
-        emitKey(ctx, charKey(0x1B, SHIFT_ALT));
-        return taken(allowPrefix ? 2 : 1);
+    // Esc pressed just before another key whose bytes begin with ESC (F2,
+    // F10, the arrows, Esc again) is a key of its own: two keys that came
+    // close together, not Alt with the second; nothing the editor does
+    // needs Alt with those keys. So is Esc before a character outside
+    // ASCII, which has no Alt code on the PC.
+    if (c == ESC || c >= 0x80) {
+        emitKey(ctx, charKey(0x1B, 0));
+        return taken(1);
     }
     if (c < 0x20 || c == 0x7F) {
         emitKey(ctx, altControlKey(c, ctx.decoder.settings.eraseIsCtrlH));
         return taken(2);
-    }
-    if (c >= 0x80) {  // Esc, then a character the PC has no Alt code for
-        emitKey(ctx, charKey(0x1B, ctx.extra));
-        return taken(1);
     }
     emitKey(ctx, charKey(c, SHIFT_ALT));
     return taken(2);
@@ -518,7 +513,7 @@ Step parseEscape(const Context& ctx, const uint8_t* b, size_t n, bool allowPrefi
 
 Step parseTyped(const Context& ctx, const uint8_t* b, size_t n) {
     uint8_t c = b[0];
-    if (c == ESC) return parseEscape(ctx, b, n, true);
+    if (c == ESC) return parseEscape(ctx, b, n);
     if (c >= 0x80) return parseUtf8(ctx, b, n);
     if (c == 0x7F) {
         emitKey(ctx, charKey(0x08, 0));
@@ -547,12 +542,9 @@ Step parsePasted(const Context& ctx, const uint8_t* b, size_t n) {
             d.inPaste = false;
             return taken(sizeof PASTE_END);
         }
-        // A pasted ESC before another ESC is dropped alone: taken as an Alt
-        // prefix it would swallow the end marker and never end the paste.
-        if (n >= 2 && b[1] == ESC) return taken(1);
         if (matched < n) {
-            Context muted{d, ignoreEvent, nullptr, 0};
-            return parseEscape(muted, b, n, true);
+            Context muted{d, ignoreEvent, nullptr};
+            return parseEscape(muted, b, n);
         }
         return NEED_MORE;
     }
@@ -632,7 +624,7 @@ void initDecoder(KeyDecoder& decoder, DecoderSettings settings) {
 }
 
 void feedDecoder(KeyDecoder& decoder, const uint8_t* bytes, size_t count, DecodedSink sink, void* context) {
-    Context ctx{decoder, sink, context, 0};
+    Context ctx{decoder, sink, context};
     for (size_t i = 0; i < count; ++i) {
         if (swallowed(decoder, bytes[i])) continue;
         decoder.pending[decoder.pendingLength++] = bytes[i];
@@ -647,11 +639,17 @@ bool decoderWaiting(const KeyDecoder& decoder) {
 bool decoderInPaste(const KeyDecoder& decoder) { return decoder.inPaste; }
 
 void expireDecoder(KeyDecoder& decoder, DecodedSink sink, void* context) {
-    Context ctx{decoder, sink, context, 0};
+    Context ctx{decoder, sink, context};
     decoder.discarding = decoder.discardingString = decoder.stringEscape = false;
+    // A paste whose end marker never came ends here; what it left of a
+    // marker is dropped.
+    if (decoder.inPaste) {
+        decoder.inPaste = false;
+        decoder.pendingLength = 0;
+        return;
+    }
     if (decoder.pendingLength == 0) return;
-    // Inside a paste a prefix left over is dropped: it can only be ESC.
-    if (!decoder.inPaste) resolvePrefix(ctx);
+    resolvePrefix(ctx);
     decoder.pendingLength = 0;
 }
 

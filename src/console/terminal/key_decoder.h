@@ -19,7 +19,7 @@
 //   is that letter with Ctrl and Shift, since the terminal cannot say whether
 //   Shift was held; except CR, always Enter, and BS where the tty's erase
 //   character is ^H. Alt with one of those letters, in any form, is the
-//   Shift-Ctrl command too. LF is Enter.
+//   Shift-Ctrl command too. LF is Enter, and so is kitty's Linefeed key.
 // - Text outside ASCII is its code page 437 byte with scan code 0, or nothing
 //   where code page 437 lacks it; malformed UTF-8 is dropped.
 // - Pasted text is typed, each key marked as pasted: line ends (CR, LF,
@@ -79,13 +79,14 @@ void feedDecoder(KeyDecoder& decoder, const uint8_t* bytes, size_t count, Decode
 // True when bytes are held that a later byte could still complete, so the
 // caller should wait briefly for more before calling expireDecoder().
 bool decoderWaiting(const KeyDecoder& decoder);
-// True between the bracketed-paste markers. The terminal always sends the
-// end marker, so a prefix held inside a paste is never timed out: a pause in
-// the middle of the marker would otherwise type its rest and never end the
-// paste.
+// True between the bracketed-paste markers. A pause inside a paste (in the
+// middle of its end marker, over a slow line) is no reason to end it, so the
+// caller waits much longer there before calling expireDecoder().
 bool decoderInPaste(const KeyDecoder& decoder);
 // No more bytes came in time: a lone Esc becomes the Esc key, and any other
-// held prefix is resolved as the keys it can only be.
+// held prefix is resolved as the keys it can only be. Inside a paste, the
+// paste ends: its end marker is not coming, and the keys after it must not
+// be taken for pasted text.
 void expireDecoder(KeyDecoder& decoder, DecodedSink sink, void* context);
 // The Linux console's application keypad sends the same codes whatever the
 // Num Lock state, so the decoder keeps that state: seed it from the console

@@ -53,6 +53,7 @@ constexpr bool blockLettersOnTheirKeys() {
     return true;
 }
 static_assert(blockLettersOnTheirKeys());
+static_assert(SCAN_OF[static_cast<size_t>(REDO_LETTER)] == SCAN_LETTER_R);
 
 // The shifted character on the same key of a US keyboard.
 constexpr char SHIFT_PAIRS[][2] = {
@@ -90,6 +91,10 @@ PcKey letterKey(uint8_t c, ShiftState mods) {
     // Alt with a block letter is the command: some terminals keep Shift-Ctrl
     // letters for their own shortcuts, and Alt reaches the program everywhere.
     if ((mods & SHIFT_ALT) && isBlockLetter(c)) return make(scan, control, SHIFT_CTRL | SHIFT_LEFT);
+    // Alt with the redo letter is Alt-Shift-Backspace, which a terminal
+    // without a key protocol sends as Alt-Backspace.
+    if ((mods & SHIFT_ALT) && (c | 0x20) == (REDO_LETTER | 0x20))
+        return make(SCAN_BACKSPACE, 0x00, SHIFT_ALT | SHIFT_LEFT);
     if (mods & SHIFT_ALT) return make(scan, 0x00, mods);
     if (mods & SHIFT_CTRL) return make(scan, control, mods);
     return make(scan, c, mods);

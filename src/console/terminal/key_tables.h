@@ -3,7 +3,8 @@
 //
 // Modifiers come in as PC shift flags (SHIFT_LEFT, SHIFT_CTRL, SHIFT_ALT) and
 // go out unchanged with the key, except for Alt with one of the nine block
-// command letters, which becomes the Shift-Ctrl command itself. A combination
+// command letters, which becomes the Shift-Ctrl command itself, and Alt with
+// the redo letter, which becomes Alt-Shift-Backspace. A combination
 // the PC has no code for (Ctrl-1, Alt with a keypad digit) gives no key.
 #pragma once
 

@@ -2,13 +2,20 @@
 // from what it shows to what the Screen holds.
 //
 // The renderer keeps a shadow of the cells it last sent and sends only the
-// cells that differ, with the cursor movements and colours that are not
-// already in effect, inside synchronized-output brackets (CSI ? 2026 h/l) so
-// that a terminal shows the frame at once. Every code page 437 byte goes out
-// as its UTF-8 glyph; a control code never reaches the terminal as itself.
-// Attributes become SGR colours of the CGA palette: 24-bit where the terminal
-// has it, else the 16 ANSI colours, always with both foreground and
-// background given so that the terminal's own default colours never show.
+// cells that differ. It remembers the terminal's pen across frames (the
+// colours in effect and where the cursor stands), so that a colour or a
+// position already in effect is not sent again, a change of colour names only
+// what changes, and each movement takes its shortest form. A frame that
+// changes cells on at most two rows (a typed character and the column number,
+// a highlight moved by one entry) goes out bare: a few dozen bytes in one
+// write, drawn in whichever order of its rows costs less. A larger frame (a
+// page, a menu, a dialog, a full repaint) is wrapped in synchronized output
+// (CSI ? 2026 h/l), with a visible cursor hidden while it is drawn, so that no
+// terminal shows it half drawn. Every code page 437 byte goes out as its UTF-8
+// glyph; a control code never reaches the terminal as itself. Attributes become
+// SGR colours of the CGA palette: 24-bit where the terminal has it, else the
+// 16 ANSI colours, always with both foreground and background in effect so
+// that the terminal's own default colours never show.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +23,17 @@
 #include <string>
 
 #include "console/console.h"
+
+// What the terminal draws with: the attribute its SGR state stands for and
+// where its cursor is. -1 is unknown. A column of SCREEN_COLS is just past
+// the grid's last one, where an 80-column terminal holds the cursor on the
+// last column until the next character wraps it: only movements to an
+// absolute column are safe from there.
+struct TerminalPen {
+    int attr;
+    int row;
+    int col;
+};
 
 struct RendererState {
     Cell shown[SCREEN_ROWS][SCREEN_COLS];
@@ -27,9 +45,7 @@ struct RendererState {
     bool noticeShown;     // the window-too-small notice is on the display
     int noticeRows;       // the window size the notice was drawn for
     int noticeCols;
-    int attr;             // SGR in effect, -1 unknown
-    int row;              // the terminal's cursor, -1 unknown
-    int col;
+    TerminalPen pen;
     int cursorVisible;    // -1 unknown, else 0 or 1
     int cursorStyle;      // DECSCUSR value in effect, -1 unknown
 };

@@ -203,9 +203,8 @@ int runKeyViewer() {
             text += line;
         }
         writeOut(text + "\r\n");
-        // Two Esc presses that came in one read decode as Alt-Esc.
         bool esc = k.key.scan == SCAN_ESC;
-        escapes = !esc ? 0 : escapes + ((k.shift & SHIFT_ALT) ? 2 : 1);
+        escapes = esc ? escapes + 1 : 0;
         if (escapes >= 2) break;
     }
     restoreSession();

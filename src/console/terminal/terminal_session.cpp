@@ -18,6 +18,10 @@ namespace {
 // Long enough for the rest of a sequence split across reads, short enough
 // that a lone Esc feels immediate.
 constexpr int ESCAPE_WAIT_MS = 40;
+// A paste that has sent nothing for this long has lost its end marker (a
+// program that died mid-paste, a marker cut off): it ends, so that the keys
+// typed after it are keys again.
+constexpr int PASTE_WAIT_MS = 2000;
 constexpr size_t QUEUE_SIZE = 1024;
 constexpr size_t READ_CHUNK = 512;  // at most one key per byte: fits the queue
 // A whole screen in colour, once, instead of growing to it while painting.
@@ -308,8 +312,9 @@ SessionWake nextSessionKey(SessionKey& key, int idleMs) {
             return SessionWake::Key;
         }
         renderScreen();
-        bool waiting = decoderWaiting(session.decoder) && !decoderInPaste(session.decoder);
-        int wait = waiting ? ESCAPE_WAIT_MS : -1;
+        bool pasting = decoderInPaste(session.decoder);
+        bool waiting = pasting || decoderWaiting(session.decoder);
+        int wait = pasting ? PASTE_WAIT_MS : waiting ? ESCAPE_WAIT_MS : -1;
         if (idleMs >= 0 && !session.idleReported) {
             long idleLeft = idleMs - millisecondsSince(session.lastKeyAt);
             if (idleLeft <= 0) {

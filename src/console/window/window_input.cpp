@@ -19,14 +19,20 @@ bool isModifierKey(SDL_Scancode s) {
            s == SDL_SCANCODE_NUMLOCKCLEAR || s == SDL_SCANCODE_SCROLLLOCK || s == SDL_SCANCODE_MODE;
 }
 
-void wait(WindowInput& in, SDL_Scancode scancode, WindowKeyPress press) {
+WindowInput::Waiting& wait(WindowInput& in, SDL_Scancode scancode, WindowKeyPress press) {
     if (in.waitingCount == sizeof in.waiting / sizeof in.waiting[0]) {
         // The oldest has waited through seven other presses: no text is coming for it.
         for (size_t i = 1; i < in.waitingCount; ++i) in.waiting[i - 1] = in.waiting[i];
         --in.waitingCount;
     }
-    in.waiting[in.waitingCount++] = {scancode, press};
+    WindowInput::Waiting& w = in.waiting[in.waitingCount++];
+    w = {};
+    w.scancode = scancode;
+    w.press = press;
+    return w;
 }
+
+char32_t foldCase(char32_t c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
 
 void takeKeyDown(const SDL_KeyboardEvent& e, WindowInput& in) {
     SDL_Scancode s = e.keysym.scancode;
@@ -39,6 +45,20 @@ void takeKeyDown(const SDL_KeyboardEvent& e, WindowInput& in) {
         return;
     }
     WindowKey k = windowKeyFor(s, mods);
+    // X gives AltGr as the right Alt: the text decides (see window_input.h).
+    if ((mods & KMOD_RALT) && !(mods & (KMOD_LALT | KMOD_CTRL))) {
+        WindowKey typed = windowKeyFor(s, mods & ~KMOD_RALT);
+        if (typed.valid && typed.typesText) {
+            in.dropText = false;
+            WindowInput::Waiting& w = wait(in, s, {typed.key, typed.shift});
+            w.rightAlt = true;
+            w.altValid = k.valid;
+            w.alt = {k.key, k.shift};
+            // The layout's own character for the key, else the US one.
+            w.own = e.keysym.sym > 0 && e.keysym.sym < 0x110000 ? static_cast<char32_t>(e.keysym.sym) : typed.key.ch;
+            return;
+        }
+    }
     if (k.valid && !k.typesText) {
         push(in, {k.key, k.shift});
         in.dropText = true;
@@ -53,8 +73,12 @@ void takeKeyDown(const SDL_KeyboardEvent& e, WindowInput& in) {
 
 void takeKeyUp(const SDL_KeyboardEvent& e, WindowInput& in) {
     size_t kept = 0;
-    for (size_t i = 0; i < in.waitingCount; ++i)
-        if (in.waiting[i].scancode != e.keysym.scancode) in.waiting[kept++] = in.waiting[i];
+    for (size_t i = 0; i < in.waitingCount; ++i) {
+        const WindowInput::Waiting& w = in.waiting[i];
+        if (w.scancode != e.keysym.scancode) in.waiting[kept++] = w;
+        // No text at all (an input method kept it): the Alt key is not lost.
+        else if (w.rightAlt && w.altValid) push(in, w.alt);
+    }
     in.waitingCount = kept;
 }
 
@@ -75,9 +99,14 @@ void takeText(const SDL_TextInputEvent& e, WindowInput& in) {
     while (nextCodePoint(e.text, i, cp)) {
         int byte = unicodeToCp437(cp);
         if (in.waitingCount > 0) {
-            WindowKeyPress press = in.waiting[0].press;
+            WindowInput::Waiting w = in.waiting[0];
             for (size_t j = 1; j < in.waitingCount; ++j) in.waiting[j - 1] = in.waiting[j];
             --in.waitingCount;
+            if (w.rightAlt && foldCase(cp) == foldCase(w.own)) {
+                if (w.altValid) push(in, w.alt);
+                continue;
+            }
+            WindowKeyPress press = w.press;
             press.key.ch = static_cast<uint8_t>(byte);
             if (byte >= 0x20) push(in, press);
         } else if (!in.dropText && byte >= 0x20) {

@@ -6,7 +6,9 @@
 // that a layout other than US types its own character (with the physical
 // key's scan code); a key the text input gives nothing for (a dead key) types
 // nothing itself. Every other key is its PC code at once, and the text SDL
-// may report along with it (Alt with a letter) is dropped.
+// may report along with it (Alt with a letter) is dropped. The right Alt with
+// a typing key waits too: a text other than the key's own character is the
+// layout's AltGr character and is typed; the key's own is the Alt key.
 #pragma once
 
 #include <SDL_events.h>
@@ -28,6 +30,13 @@ struct WindowInput {
     struct Waiting {
         SDL_Scancode scancode;
         WindowKeyPress press;
+        // A right-Alt press: X reports AltGr as the right Alt, so only its text
+        // tells them apart. `alt` is what the press is as an Alt key, and
+        // `own` the character the key types without AltGr.
+        bool rightAlt;
+        bool altValid;
+        WindowKeyPress alt;
+        char32_t own;
     } waiting[8];
     size_t waitingCount;
     bool dropText;     // the last press was a command: its text is not typed

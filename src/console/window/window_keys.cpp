@@ -201,9 +201,13 @@ WindowKey windowKeyFor(SDL_Scancode scancode, uint16_t sdlMods) {
     KeyEvent key{static_cast<uint8_t>(bios >> 8), static_cast<uint8_t>(bios & 0xFF)};
     if (row.kind == KeyKind::Letter && (shift & SHIFT_ALT)) {
         auto lower = static_cast<uint8_t>(row.plain & 0xFF);
+        const ShiftState locks = shift & (SHIFT_NUM_LOCK | SHIFT_CAPS_LOCK);
         if (isBlockLetter(lower)) {
             key.ch = static_cast<uint8_t>(lower & 0x1F);
-            shift = static_cast<ShiftState>((shift & (SHIFT_NUM_LOCK | SHIFT_CAPS_LOCK)) | SHIFT_CTRL | SHIFT_LEFT);
+            shift = static_cast<ShiftState>(locks | SHIFT_CTRL | SHIFT_LEFT);
+        } else if (lower == (REDO_LETTER | 0x20)) {
+            key = {SCAN_BACKSPACE, 0x00};
+            shift = static_cast<ShiftState>(locks | SHIFT_ALT | SHIFT_LEFT);
         }
     }
     bool text = !(shift & (SHIFT_CTRL | SHIFT_ALT)) && key.ch >= 0x20 && key.ch < 0x7F;

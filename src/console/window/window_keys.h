@@ -6,8 +6,9 @@
 // with Shift, with Ctrl and with Alt (scan code in the high byte, character
 // code in the low byte). Caps Lock swaps plain and Shift for the letters;
 // Num Lock, or Shift with Num Lock off, makes the pad's keys digits. Alt with
-// one of the nine block letters is the Shift-Ctrl command itself, so that the
-// Alt forms work in the window as they do in a terminal.
+// one of the nine block letters is the Shift-Ctrl command itself, and Alt with
+// the redo letter is Alt-Shift-Backspace, so that the Alt forms work in the
+// window as they do in a terminal.
 #pragma once
 
 #include <SDL_keyboard.h>

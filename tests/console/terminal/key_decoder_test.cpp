@@ -166,11 +166,11 @@ TEST(KeyDecoderTest, EscAloneWaitsForTheTimeOut) {
 TEST(KeyDecoderTest, PrefixesLeftAtTheTimeOut) {
     expectCases({
         {"\x1b", {key(0x01, 0x1B)}},
-        {"\x1b\x1b", {key(0x01, 0x00, A)}},
+        {"\x1b\x1b", {key(0x01, 0x1B), key(0x01, 0x1B)}},
         {"\x1b[", {key(0x1A, 0x00, A)}},
         {"\x1bO", {key(0x18, 0x0F, SC)}},  // Alt-Shift-O: Copy Block
         {CSI "1;5", {}},
-        {"\x1b\x1b[", {}},
+        {"\x1b\x1b[", {key(0x01, 0x1B), key(0x1A, 0x00, A)}},
         {"a\x1b", {key(0x1E, 'a'), key(0x01, 0x1B)}},
     });
 }
@@ -265,7 +265,6 @@ TEST(KeyDecoderTest, RxvtMarksModifiersInTheFinalByte) {
         {CSI "2@", {key(0x92, 0xE0, SC)}},
         {CSI "a", {key(0x48, 0xE0, S)}},
         {SS3 "d", {key(0x73, 0xE0, C)}},
-        {"\x1b\x1b[5^", {key(0x99, 0x00, A | C)}},
     });
 }
 
@@ -321,6 +320,8 @@ TEST(KeyDecoderTest, CsiUReports) {
         {CSI "127u", {key(0x0E, 0x08)}},
         {CSI "127;5u", {key(0x0E, 0x7F, C)}},
         {CSI "13;2u", {key(0x1C, 0x0D, S)}},
+        {CSI "10u", {key(0x1C, 0x0D)}},  // kitty's Linefeed key
+        {CSI "10;5u", {key(0x1C, 0x0A, C)}},
         {CSI "97;;97u", {key(0x1E, 'a')}},
         {CSI "97u", {key(0x1E, 'a')}},
         {CSI "97:65;2;65u", {key(0x1E, 'A', S)}},
@@ -408,11 +409,23 @@ TEST(KeyDecoderTest, AltWithAKey) {
         {"\x1b\t", {key(0xA5, 0x00, A)}},
         {"\x1b\x18", {key(0x2D, 0x00, C | A)}},  // Ctrl-Alt-X
         {"\x1b\x0e", {key(0x31, 0x0E, SC)}},     // Ctrl-Alt-N
-        {"\x1b\x1b" "a", {key(0x01, 0x00, A), key(0x1E, 'a')}},
-        {"\x1b\x1b[A", {key(0x98, 0x00, A)}},
-        {"\x1b\x1b\x1b", {key(0x01, 0x00, A), key(0x01, 0x1B)}},
         {"\x1b\xc3\xa9", {key(0x01, 0x1B), key(0x00, 0x82)}},
         {"\x1b[\r", {key(0x1A, 0x00, A), key(0x1C, 0x0D)}},
+    });
+}
+
+// However close together, Esc and a key whose bytes begin with ESC are two
+// keys: the second is not taken for Alt with it, nor lost.
+TEST(KeyDecoderTest, EscBeforeAnotherSequenceIsAKeyOfItsOwn) {
+    const Ev esc = key(0x01, 0x1B);
+    expectCases({
+        {"\x1b" SS3 "Q", {esc, key(0x3C, 0)}},
+        {"\x1b" CSI "21~", {esc, key(0x44, 0)}},
+        {"\x1b" CSI "A", {esc, key(0x48, 0xE0)}},
+        {"\x1b" CSI "110;6u", {esc, key(0x31, 0x0E, SC)}},
+        {"\x1b" CSI "5^", {esc, key(0x84, 0xE0, C)}},
+        {"\x1b\x1b\x1b", {esc, esc, esc}},
+        {"\x1b\x1b" "a", {esc, key(0x1E, 0x00, A)}},
     });
 }
 
@@ -432,6 +445,29 @@ TEST(KeyDecoderTest, AltWithABlockLetterIsTheCommandInEveryForm) {
     expectCases(cases);
     // The first few letters of the alphabet that are not commands stay Alt keys.
     expectCases({{"\x1b" "a", {key(0x1E, 0, A)}}, {CSI "99;3u", {key(0x2E, 0, A)}}});
+}
+
+// Alt-Backspace is undo and Alt-Shift-Backspace redo, in every form a
+// terminal sends them; Alt with R (either case, any form) stands for the
+// second where a terminal cannot send Shift with Alt-Backspace.
+TEST(KeyDecoderTest, UndoAndRedoKeys) {
+    const std::vector<Ev> undo = {key(0x0E, 0x00, A)}, redo = {key(0x0E, 0x00, S | A)};
+    expectCases({
+        {"\x1b\x7f", undo},
+        {CSI "127;3u", undo},
+        {CSI "27;3;127~", undo},
+        {CSI "127;4u", redo},
+        {CSI "27;4;127~", redo},
+        {"\x1br", redo},
+        {"\x1bR", redo},
+        {CSI "114;3u", redo},
+        {CSI "114;4u", redo},
+        {CSI "82;4u", redo},  // tmux and xterm send the shifted letter
+        {CSI "27;3;114~", redo},
+        {CSI "27;4;82~", redo},
+        {"\x12", {key(0x13, 0x12, C)}},  // Ctrl-R stays what it is
+    });
+    expectCases({{"\x1b\x08", undo}}, {.eraseIsCtrlH = true, .linuxConsole = false, .numericPad = false});
 }
 
 TEST(KeyDecoderTest, RepliesAreNeverKeys) {
@@ -511,6 +547,25 @@ TEST(KeyDecoderTest, BracketedPasteIsTextOnly) {
         {CSI "200~x\x1b[20", {pk(0x2D, 'x')}},
         {CSI "200~x\x1b[20a", {pk(0x2D, 'x')}},
     });
+}
+
+// A paste whose end marker never comes ends when the caller's wait runs
+// out: what follows is typed again, and a marker cut short is dropped.
+TEST(KeyDecoderTest, APasteWithoutItsEndEndsAtTheTimeOut) {
+    for (const std::string& paste : {std::string(CSI "200~ab"), std::string(CSI "200~ab\x1b[20")}) {
+        SCOPED_TRACE("input: " + printable(paste));
+        KeyDecoder decoder;
+        initDecoder(decoder, {});
+        std::vector<Ev> events;
+        feedDecoder(decoder, reinterpret_cast<const uint8_t*>(paste.data()), paste.size(), collect, &events);
+        EXPECT_TRUE(decoderInPaste(decoder));
+        expireDecoder(decoder, collect, &events);
+        EXPECT_FALSE(decoderInPaste(decoder));
+        EXPECT_FALSE(decoderWaiting(decoder));
+        const uint8_t after[] = {0x0E, 'z'};
+        feedDecoder(decoder, after, sizeof after, collect, &events);
+        EXPECT_EQ(events, (std::vector<Ev>{pk(0x1E, 'a'), pk(0x30, 'b'), key(0x31, 0x0E, SC), key(0x2C, 'z')}));
+    }
 }
 
 TEST(KeyDecoderTest, UnknownAndOverlongSequencesAreSwallowed) {

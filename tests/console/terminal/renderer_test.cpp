@@ -7,84 +7,9 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "console/utf8.h"
+#include "tests/console/terminal/vterm_display.h"
 
 namespace {
-
-// Just enough of a terminal to replay what the renderer sends: cursor
-// positioning, SGR, erase display, cursor visibility and shape, UTF-8 text.
-struct TermCell {
-    char32_t cp = U' ';
-    std::string sgr;  // the SGR parameters in effect when it was written
-};
-
-struct Terminal {
-    int rows, cols;
-    std::vector<std::vector<TermCell>> cells;
-    int row = 0, col = 0;
-    std::string sgr = "0";
-    bool cursorVisible = true;
-    int cursorStyle = 0;
-    int syncDepth = 0;
-    bool controlByteInText = false;
-
-    Terminal(int r, int c) : rows(r), cols(c), cells(r, std::vector<TermCell>(c)) {}
-
-    void clear() {
-        for (auto& line : cells)
-            for (auto& cell : line) cell = TermCell{};
-    }
-
-    void csi(const std::string& params, char final) {
-        if (final == 'H') {
-            int r = 1, c = 1;
-            std::sscanf(params.c_str(), "%d;%d", &r, &c);
-            row = r - 1;
-            col = c - 1;
-        } else if (final == 'm') {
-            sgr = params;
-        } else if (final == 'J' && params == "2") {
-            clear();
-        } else if (params == "?25" && (final == 'h' || final == 'l')) {
-            cursorVisible = final == 'h';
-        } else if (params == "?2026") {
-            syncDepth += final == 'h' ? 1 : -1;
-        } else if (final == 'q') {
-            cursorStyle = std::stoi(params);
-        }
-    }
-
-    void put(char32_t cp) {
-        if (row < rows && col < cols) cells[row][col] = {cp, sgr};
-        ++col;
-    }
-
-    void feed(const std::string& bytes) {
-        size_t i = 0;
-        while (i < bytes.size()) {
-            auto b = static_cast<unsigned char>(bytes[i]);
-            if (b == 0x1b) {
-                ASSERT_LT(i + 1, bytes.size());
-                ASSERT_EQ(bytes[i + 1], '[');
-                size_t j = i + 2;
-                std::string params;
-                while (j < bytes.size() && (bytes[j] < 0x40 || bytes[j] > 0x7e)) params += bytes[j++];
-                ASSERT_LT(j, bytes.size());
-                if (!params.empty() && params.back() == ' ') params.pop_back();
-                csi(params, bytes[j]);
-                i = j + 1;
-            } else if (b < 0x20 || b == 0x7f) {
-                controlByteInText = true;
-                ++i;
-            } else {
-                Utf8Char c = decodeUtf8(bytes.data() + i, bytes.size() - i);
-                ASSERT_EQ(c.kind, Utf8Char::Kind::Character) << "at byte " << i;
-                put(c.cp);
-                i += c.length;
-            }
-        }
-    }
-};
 
 std::string sgrParams(uint8_t attr, bool trueColour) {
     std::string s;
@@ -92,20 +17,7 @@ std::string sgrParams(uint8_t attr, bool trueColour) {
     return s.substr(2, s.size() - 3);
 }
 
-// The terminal shows exactly the Screen, cell by cell, colours included.
-void expectShows(const Terminal& term, const Screen& grid, bool trueColour) {
-    for (int r = 0; r < SCREEN_ROWS; ++r)
-        for (int c = 0; c < SCREEN_COLS; ++c) {
-            const Cell& want = grid.cells[r][c];
-            ASSERT_EQ(term.cells[r][c].cp, CP437_TO_UNICODE[want.ch]) << "at " << r << "," << c;
-            ASSERT_EQ(term.cells[r][c].sgr, sgrParams(want.attr, trueColour)) << "at " << r << "," << c;
-        }
-    EXPECT_EQ(term.row, grid.cursorRow);
-    EXPECT_EQ(term.col, grid.cursorColumn);
-    EXPECT_EQ(term.cursorVisible, grid.cursorStart <= grid.cursorEnd);
-    EXPECT_EQ(term.syncDepth, 0);
-    EXPECT_FALSE(term.controlByteInText);
-}
+using Terminal = VtermDisplay;
 
 Screen blankScreen() {
     Screen s{};
@@ -130,8 +42,8 @@ TEST(Renderer, OneChangedCellSendsOnlyThatCellAndTheCursor) {
     Screen grid = blankScreen();
     frame(state, grid);
     grid.cells[5][10] = {'A', 0x1E};
-    EXPECT_EQ(frame(state, grid),
-              "\x1b[?2026h\x1b[?25l\x1b[6;11H\x1b[0;93;44mA\x1b[4;1H\x1b[?25h\x1b[?2026l");
+    EXPECT_EQ(frame(state, grid), "\x1b[6;11H\x1b[93;44mA\x1b[4H")
+        << "no brackets and no hidden cursor for one row; only the colours that change";
     EXPECT_EQ(frame(state, grid), "") << "nothing changed, nothing sent";
 }
 
@@ -145,7 +57,121 @@ TEST(Renderer, NearbyChangesInARowAreJoinedByRewritingTheGap) {
     grid.cells[0][2] = {'a', 0x07};
     grid.cells[0][5] = {'b', 0x07};
     grid.cells[0][40] = {'c', 0x07};
-    EXPECT_EQ(frame(state, grid), "\x1b[?2026h\x1b[1;3Ha  b\x1b[1;41Hc\x1b[4;1H\x1b[?2026l");
+    EXPECT_EQ(frame(state, grid), "\x1b[1;3Ha  b\x1b[41Gc\x1b[4H");
+}
+
+// A frame of one or two rows (a typed character and the column number) is
+// sent as it is; a larger one is bracketed, the visible cursor hidden while
+// it is drawn and shown again at its end.
+TEST(Renderer, OnlyFramesOfMoreThanTwoRowsAreBracketedWithTheCursorHidden) {
+    struct Case {
+        int rows;
+        bool cursorShown;
+        bool bracketed;
+        bool hidden;
+    };
+    const Case cases[] = {
+        {1, true, false, false}, {2, true, false, false}, {3, true, true, true},
+        {21, true, true, true},  {3, false, true, false}, {2, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rows) + (c.cursorShown ? " rows, cursor shown" : " rows, cursor hidden"));
+        RendererState state;
+        initRenderer(state, false);
+        Screen grid = blankScreen();
+        if (!c.cursorShown) {
+            grid.cursorStart = CURSOR_HIDDEN_START;
+            grid.cursorEnd = CURSOR_HIDDEN_END;
+        }
+        Terminal term(25, 80);
+        term.feed(frame(state, grid));
+        for (int r = 0; r < c.rows; ++r) grid.cells[2 + r][5 + r] = {'x', 0x70};
+        grid.cursorColumn = 6;
+        std::string out = frame(state, grid);
+        EXPECT_EQ(out.rfind("\x1b[?2026h", 0) == 0, c.bracketed) << out;
+        EXPECT_EQ(out.find("\x1b[?2026l") == out.size() - 8, c.bracketed) << out;
+        EXPECT_EQ(out.find("\x1b[?25l") != std::string::npos, c.hidden) << out;
+        term.feed(out);
+        expectShows(term, grid, false);
+    }
+}
+
+// From one attribute to the next only what differs is named, or all of it
+// after a reset when that is shorter.
+TEST(Renderer, ColourChangesNameOnlyWhatDiffers) {
+    struct Case {
+        uint8_t from, to;
+        const char* ansi;
+        const char* rgb;
+    };
+    const Case cases[] = {
+        {0x07, 0x0F, "\x1b[97m", "\x1b[38;2;255;255;255m"},
+        {0x07, 0x17, "\x1b[44m", "\x1b[48;2;0;0;170m"},
+        {0x07, 0x70, "\x1b[30;47m", "\x1b[38;2;0;0;0;48;2;170;170;170m"},
+        {0x07, 0x87, "\x1b[5m", "\x1b[5m"},
+        {0x87, 0x07, "\x1b[25m", "\x1b[25m"},
+        {0x8F, 0x70, "\x1b[0;30;47m", "\x1b[0;38;2;0;0;0;48;2;170;170;170m"},
+    };
+    for (bool trueColour : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
+            RendererState state;
+            initRenderer(state, trueColour);
+            Screen grid = blankScreen();
+            Terminal term(25, 80);
+            term.feed(frame(state, grid));
+            grid.cells[5][10] = {'x', c.from};
+            grid.cells[5][11] = {'y', c.to};
+            std::string out = frame(state, grid);
+            EXPECT_NE(out.find(std::string("x") + (trueColour ? c.rgb : c.ansi) + "y"), std::string::npos) << out;
+            term.feed(out);
+            expectShows(term, grid, trueColour);
+        }
+}
+
+// The cursor goes where the next cell is by the shortest way; after the
+// last column a terminal may hold it there, so only absolute columns count.
+TEST(Renderer, MovementsTakeTheirShortestSafeForm) {
+    struct Case {
+        int fromRow, fromCol;  // the cursor of the frame before
+        int row, col;          // the one changed cell
+        const char* move;      // the bytes before its glyph
+    };
+    const Case cases[] = {
+        {3, 10, 3, 0, "\r"},          {3, 10, 3, 9, "\b"},       {3, 10, 3, 12, "  "},
+        {3, 10, 3, 40, "\x1b[41G"},   {3, 40, 3, 35, "\x1b[5D"},  {3, 10, 7, 10, "\x1b[8d"},
+        {3, 10, 2, 10, "\x1b[A"},     {3, 10, 4, 0, "\r\n"},     {3, 10, 20, 40, "\x1b[21;41H"},
+        {3, 10, 0, 0, "\x1b[H"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.col));
+        RendererState state;
+        initRenderer(state, false);
+        Screen grid = blankScreen();
+        grid.cursorRow = static_cast<uint8_t>(c.fromRow);
+        grid.cursorColumn = static_cast<uint8_t>(c.fromCol);
+        Terminal term(25, 80);
+        term.feed(frame(state, grid));
+        grid.cells[c.row][c.col] = {'x', 0x07};
+        std::string out = frame(state, grid);
+        EXPECT_EQ(out.rfind(std::string(c.move) + "x", 0), 0u) << out;
+        term.feed(out);
+        expectShows(term, grid, false);
+    }
+
+    // Written to the last column, then back one: not BS or CUB, which a
+    // terminal holding the cursor on the last column would take from there.
+    RendererState state;
+    initRenderer(state, false);
+    Screen grid = blankScreen();
+    Terminal term(25, 80);
+    term.feed(frame(state, grid));
+    grid.cells[3][79] = {'x', 0x07};
+    grid.cursorColumn = 78;
+    std::string out = frame(state, grid);
+    EXPECT_EQ(out, "\x1b[80Gx\x1b[79G");
+    term.feed(out);
+    expectShows(term, grid, false);
 }
 
 TEST(Renderer, FirstFrameClearsAndDrawsEveryCell) {
@@ -158,7 +184,7 @@ TEST(Renderer, FirstFrameClearsAndDrawsEveryCell) {
     Terminal term(25, 80);
     term.feed(out);
     expectShows(term, grid, true);
-    EXPECT_EQ(term.cursorStyle, 3) << "the PC cursor is a blinking underline";
+    EXPECT_EQ(term.cursorStyle(), 3) << "the PC cursor is a blinking underline";
 }
 
 TEST(Renderer, AttributesBecomeCgaColoursInBothModes) {
@@ -216,14 +242,14 @@ TEST(Renderer, CursorHidesAndShowsWithItsShape) {
     frame(state, grid);
     grid.cursorStart = CURSOR_HIDDEN_START;
     grid.cursorEnd = CURSOR_HIDDEN_END;
-    EXPECT_EQ(frame(state, grid), "\x1b[?2026h\x1b[?25l\x1b[?2026l");
+    EXPECT_EQ(frame(state, grid), "\x1b[?25l");
     grid.cursorStart = CURSOR_SHOWN_START;
     grid.cursorEnd = CURSOR_SHOWN_END;
     grid.cursorRow = 10;
     grid.cursorColumn = 79;
-    EXPECT_EQ(frame(state, grid), "\x1b[?2026h\x1b[11;80H\x1b[?25h\x1b[?2026l");
+    EXPECT_EQ(frame(state, grid), "\x1b[11;80H\x1b[?25h");
     grid.cursorStart = 0;  // a full-height shape is a block
-    EXPECT_EQ(frame(state, grid), "\x1b[?2026h\x1b[1 q\x1b[?2026l");
+    EXPECT_EQ(frame(state, grid), "\x1b[1 q");
 }
 
 TEST(Renderer, NoCursorStylesWhereTheyAreNotUnderstood) {

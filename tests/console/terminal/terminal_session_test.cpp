@@ -257,7 +257,7 @@ TEST_F(TerminalSession, TheScreenIsShownBeforeWaitingAndALoneEscIsEsc) {
     ASSERT_EQ(nextSessionKey(k), SessionWake::Key);
     EXPECT_EQ(k.key.scan, SCAN_ESC) << "an Esc with nothing after it, once the wait is over";
     std::string out = term.seen();
-    EXPECT_TRUE(inOrder(out, {"\x1b[?2026h", "\x1b[6;1H", "\x1b[0;93;44mHi\x1b[0;37;40m", "\x1b[?2026l"})) << out;
+    EXPECT_TRUE(inOrder(out, {"\x1b[?2026h", "\x1b[93;44mHi\x1b[37;40m", "\x1b[?2026l"})) << out;
 }
 
 TEST_F(TerminalSession, ResizeRepaintsAndSignalsWakeTheReader) {
@@ -302,6 +302,45 @@ TEST_F(TerminalSession, APasteEndCutByAPauseStillEndsThePaste) {
     EXPECT_EQ(k.key.scan, 0x31) << "the paste ended; the next key is Shift-Ctrl-N, not typed text";
     EXPECT_EQ(k.key.ch, 0x0E);
     EXPECT_EQ(k.shift, SHIFT_LEFT | SHIFT_CTRL);
+}
+
+TEST_F(TerminalSession, APasteThatNeverEndsGivesTheKeysBackAfterTwoSeconds) {
+    // A program that died mid-paste leaves no end marker behind it.
+    FakeTerminal term({{QUERY, "\x1b[?62c"}});
+    ASSERT_TRUE(openSession(term.options(false)));
+    awaitKeyProtocol();
+    term.send("\x1b[200~a");
+    SessionKey k{};
+    ASSERT_EQ(nextSessionKey(k), SessionWake::Key);
+    EXPECT_TRUE(k.key.pasted);
+    auto start = std::chrono::steady_clock::now();
+    std::thread later([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2300));
+        term.send("\x0e" "z");
+    });
+    ASSERT_EQ(nextSessionKey(k), SessionWake::Key);
+    later.join();
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2300));
+    EXPECT_FALSE(k.key.pasted);
+    EXPECT_EQ(k.key.scan, 0x31) << "Shift-Ctrl-N is a command again, not dropped as pasted text";
+    EXPECT_EQ(k.shift, SHIFT_LEFT | SHIFT_CTRL);
+}
+
+TEST_F(TerminalSession, EscJustBeforeAFunctionKeyIsTwoKeys) {
+    FakeTerminal term({{QUERY, "\x1b[?62c"}});
+    ASSERT_TRUE(openSession(term.options(false)));
+    awaitKeyProtocol();
+    for (int gapMs : {0, 20}) {
+        SCOPED_TRACE(gapMs);
+        term.send("\x1b");
+        std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
+        term.send("\x1b[21~z");
+        std::vector<std::pair<uint8_t, ShiftState>> keys;
+        SessionKey k{};
+        while (keys.size() < 3 && nextSessionKey(k) == SessionWake::Key && k.key.ch != 'z')
+            keys.emplace_back(k.key.scan, k.shift);
+        EXPECT_EQ(keys, (std::vector<std::pair<uint8_t, ShiftState>>{{SCAN_ESC, 0}, {SCAN_F10, 0}}));
+    }
 }
 
 TEST_F(TerminalSession, AFrameIsSentWholeWhenTheTerminalIsNonBlockingAndSlow) {

@@ -135,16 +135,13 @@ wait_ended || fail "the window did not end on SIGTERM"
 
 # The display going away (the X server ending with the session) is a
 # hang-up too: the document is kept.
-mkfifo "$E2E_DIR/displayfd2"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$E2E_DIR/displayfd2" >/dev/null 2>&1 &
-second_xvfb=$!
-E2E_CLEANUP+=("kill $second_xvfb")
-read -r -t 20 second_display <"$E2E_DIR/displayfd2" || fail "a second Xvfb did not start"
-DISPLAY=":$second_display" start_window
-DISPLAY=":$second_display" xdotool type --delay 15 'kept'
-DISPLAY=":$second_display" xdotool key F2
+e2e_new_xvfb second_display
+second_xvfb=$E2E_XVFB_PID
+DISPLAY=$second_display start_window
+DISPLAY=$second_display xdotool type --delay 15 'kept'
+DISPLAY=$second_display xdotool key F2
 file_is "$work/NONAME.DOC" 'kept' || fail "F2 did not save on the second display"
-DISPLAY=":$second_display" xdotool type --delay 15 ' too'
+DISPLAY=$second_display xdotool type --delay 15 ' too'
 # The window has taken every key once its idle snapshot holds them all.
 snapshot_holds() {
     local deadline=$((SECONDS + E2E_TIMEOUT)) f
@@ -161,21 +158,30 @@ kill "$second_xvfb"
 check "the display going away keeps the document" file_is "$work/NONAME.DOC.save" 'kept too'
 check "and ends the program" wait_ended
 
-# A German layout: the keys type its characters, AltGr and a dead key
-# included, as their code page 437 bytes (ê 0x88, ä 0x84, ß 0xE1, é 0x82).
-if command -v setxkbmap >/dev/null && setxkbmap de 2>/dev/null; then
+# A German layout, loaded into this test's own X server: its keys type its
+# characters, AltGr and the dead keys included, as their code page 437 bytes
+# (ê 0x88, ä 0x84, ß 0xE1, é 0x82). Each keysym below is on a key of that
+# layout, so xdotool presses the real key and never binds a spare one; each
+# step is saved and waited for before the next.
+german_loaded() {
+    # The key left of X types y in this layout: the map is in the server.
+    xkbcomp -w 0 "$DISPLAY" - 2>/dev/null | grep -A2 'key <AB01>' | grep -q 'symbols\[Group1\]= \[ *y, *Y'
+}
+if command -v setxkbmap >/dev/null && command -v xkbcomp >/dev/null && [[ -f /usr/share/X11/xkb/symbols/de ]]; then
+    setxkbmap -layout de
+    require "the German layout is loaded into the X server" german_loaded
     work="$E2E_DIR/german"
     mkdir "$work"
     start_window
-    # é from its dead key: xdotool would type it by binding it to a spare key
-    # for the one press, and a busy program has looked that key up after the
-    # binding was gone.
-    keys z y at dead_circumflex e adiaeresis ssharp dead_acute e
-    keys F2
-    check "a German layout types its own characters" file_is "$work/NONAME.DOC" 'zy@\210\204\341\202'
-    setxkbmap us
+    typed=''
+    for step in 'z|z' 'y|y' 'ISO_Level3_Shift+q|@' 'dead_circumflex e|\210' 'adiaeresis|\204' 'ssharp|\341' \
+        'dead_acute e|\202'; do
+        typed+=${step#*|}
+        keys ${step%|*} F2
+        check "a German layout types its own characters: $typed" file_is "$work/NONAME.DOC" "$typed"
+    done
 else
-    echo "SKIPPED: another keyboard layout (needs setxkbmap and the German layout)"
+    echo "SKIPPED: another keyboard layout (needs setxkbmap, xkbcomp and the German layout)"
 fi
 if ((E2E_FAILURES > 0)); then
     for ((i = 1; i <= runs; ++i)); do

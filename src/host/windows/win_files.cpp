@@ -1,0 +1,434 @@
+// Files on Win32: reading, and saving that replaces its target only when
+// complete.
+//
+// A created file is written to a temporary file beside its target, flushed
+// to disk, and takes the target's place in commitFile(): ReplaceFileW, which
+// keeps the target's attributes, security and short name, or for a new
+// target MoveFileExW with write-through. A target with other hard links is
+// written where it is, after a copy of its old bytes is safe on disk beside
+// it; where the directory takes no new file, the target is written in place
+// as the last resort. Until the commit the target is untouched.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/dos.h"
+#include "host/dos_host.h"
+#include "host/printer.h"
+#include "host/windows/win_paths.h"
+
+using namespace win_host;
+
+namespace {
+
+enum class FileKind {
+    Reading,
+    Replacing,  // written to `temp`, put in `target`'s place on commit
+    InPlace,    // kept in memory, written over `target` on commit
+    Linked,     // kept in memory, written over `target` after a backup into `temp`
+    Private,    // written to `temp`, given a name by publishFile()
+};
+
+struct HostFile {
+    bool used = false;
+    FileKind kind = FileKind::Reading;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    std::string target;
+    std::string temp;
+    std::vector<uint8_t> pending;
+    bool failed = false;
+    bool committed = false;
+    bool synced = false;  // a private file's bytes are on disk and its handle closed
+};
+
+// Handles below 5 are the standard devices (4 is the printer).
+constexpr FileHandle FIRST_HANDLE = 5;
+constexpr size_t FLUSH_SIZE = 64 * 1024;
+constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr int TEMPORARY_TRIES = 100;
+
+std::vector<HostFile> files;
+
+HostFile* fileOf(FileHandle handle) {
+    if (handle < FIRST_HANDLE) return nullptr;
+    auto index = static_cast<size_t>(handle - FIRST_HANDLE);
+    if (index >= files.size() || !files[index].used) return nullptr;
+    return &files[index];
+}
+
+FileHandle addFile(HostFile file) {
+    file.used = true;
+    size_t index = 0;
+    while (index < files.size() && files[index].used) ++index;
+    if (index == files.size()) files.emplace_back();
+    files[index] = std::move(file);
+    return FIRST_HANDLE + static_cast<FileHandle>(index);
+}
+
+void closeHandle(HANDLE& h) {
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    h = INVALID_HANDLE_VALUE;
+}
+
+bool writeAll(HANDLE h, const uint8_t* bytes, size_t count) {
+    while (count > 0) {
+        DWORD piece = count > 0x40000000 ? 0x40000000 : static_cast<DWORD>(count);
+        DWORD written = 0;
+        if (!WriteFile(h, bytes, piece, &written, nullptr) || written == 0) return false;
+        bytes += written;
+        count -= written;
+    }
+    return true;
+}
+
+bool flushPending(HostFile& file) {
+    if (!file.failed && !file.pending.empty()) file.failed = !writeAll(file.handle, file.pending.data(), file.pending.size());
+    file.pending.clear();
+    return !file.failed;
+}
+
+std::string parentOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+// A new file beside `near` (in the directory `dir`) named .quire-XXXXXX,
+// made here and now so that no other file can have the name.
+HANDLE createTemporary(const std::string& dir, std::string& name) {
+    static uint32_t counter = 0;
+    for (int attempt = 0; attempt < TEMPORARY_TRIES; ++attempt) {
+        uint64_t seed = GetTickCount64() * 2654435761u ^ (uint64_t{GetCurrentProcessId()} << 20) ^ ++counter;
+        char suffix[7];
+        for (char& c : suffix) {
+            c = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"[seed % 36];
+            seed /= 36;
+        }
+        suffix[6] = 0;
+        name = dir + "/.quire-" + suffix;
+        HANDLE h = CreateFileW(winPath(name).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                               nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE) return h;
+        DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+    }
+    name.clear();
+    return INVALID_HANDLE_VALUE;
+}
+
+void removeFile(const std::string& path) {
+    if (!path.empty()) DeleteFileW(winPath(path).c_str());
+}
+
+bool hostFileName(const char* name, std::string& path) {
+    dos_host::Place place;
+    if (!dos_host::resolveName(name, place) || place.components.empty()) return false;
+    path = dos_host::hostPath(place);
+    return true;
+}
+
+// The file `path` leads to (through symbolic links, so that saving through
+// one writes what it points to), or `path` itself when it does not exist.
+std::string finalPathOf(const std::string& path) {
+    HANDLE h = CreateFileW(winPath(path).c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return path;
+    wchar_t buffer[MAX_PATH];
+    std::wstring final;
+    DWORD n = GetFinalPathNameByHandleW(h, buffer, MAX_PATH, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n >= MAX_PATH) {
+        final.resize(n);
+        n = GetFinalPathNameByHandleW(h, final.data(), n, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        final.resize(n);
+    } else if (n > 0) {
+        final.assign(buffer, n);
+    }
+    CloseHandle(h);
+    std::string host = hostPathOfWide(final);
+    // A path on a share (UNC\...) has no drive: keep the one given.
+    return host.size() >= 3 && host[1] == ':' ? host : path;
+}
+
+bool readWhole(HANDLE h, std::vector<uint8_t>& out) {
+    LARGE_INTEGER size{};
+    LARGE_INTEGER start{};
+    if (!GetFileSizeEx(h, &size) || !SetFilePointerEx(h, start, nullptr, FILE_BEGIN)) return false;
+    out.resize(static_cast<size_t>(size.QuadPart));
+    size_t done = 0;
+    while (done < out.size()) {
+        DWORD piece = out.size() - done > 0x40000000 ? 0x40000000 : static_cast<DWORD>(out.size() - done);
+        DWORD got = 0;
+        if (!ReadFile(h, out.data() + done, piece, &got, nullptr) || got == 0) break;
+        done += got;
+    }
+    return done == out.size();
+}
+
+// Makes room on disk for `size` bytes without changing the file, so that
+// writing them in place cannot run out of space part way. True also where
+// the file system cannot reserve: the caller's other safeguards then stand.
+bool reserveSpace(HANDLE h, size_t size) {
+    FILE_ALLOCATION_INFO allocation{};
+    allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
+    if (SetFileInformationByHandle(h, FileAllocationInfo, &allocation, sizeof allocation)) return true;
+    DWORD error = GetLastError();
+    return error != ERROR_DISK_FULL && error != ERROR_HANDLE_DISK_FULL;
+}
+
+// Writes `bytes` as the whole content of the file and flushes it to disk.
+bool overwriteWhole(HANDLE h, const std::vector<uint8_t>& bytes) {
+    LARGE_INTEGER start{};
+    return SetFilePointerEx(h, start, nullptr, FILE_BEGIN) && writeAll(h, bytes.data(), bytes.size()) &&
+           SetEndOfFile(h) && FlushFileBuffers(h);
+}
+
+HANDLE openTargetForWriting(const std::string& target) {
+    return CreateFileW(winPath(target).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// The last resort where no new file may be made beside the target. The
+// target keeps its old bytes until every new byte has its place on disk, and
+// gets them back should writing fail after all.
+bool commitInPlace(HostFile& file) {
+    HANDLE h = openTargetForWriting(file.target);
+    std::vector<uint8_t> original;
+    bool ok = h != INVALID_HANDLE_VALUE && readWhole(h, original) && reserveSpace(h, file.pending.size());
+    bool touched = ok;
+    ok = ok && overwriteWhole(h, file.pending);
+    if (touched && !ok) (void)overwriteWhole(h, original);
+    closeHandle(h);
+    file.pending.clear();
+    return ok;
+}
+
+// A hard-linked target: its old bytes go to the backup file (`temp`) and to
+// disk first, then the new bytes over the target's own. Should writing them
+// fail, the old bytes are put back; should even that fail, the backup takes
+// the target's name, so that the name saved to still holds what it held.
+bool commitLinked(HostFile& file) {
+    HANDLE h = openTargetForWriting(file.target);
+    std::vector<uint8_t> original;
+    bool backedUp = h != INVALID_HANDLE_VALUE && readWhole(h, original) &&
+                    writeAll(file.handle, original.data(), original.size()) && FlushFileBuffers(file.handle);
+    closeHandle(file.handle);
+    bool written = backedUp && reserveSpace(h, file.pending.size());
+    bool touched = written;
+    written = written && overwriteWhole(h, file.pending);
+    file.pending.clear();
+    bool whole = written || !touched;
+    if (!whole) whole = overwriteWhole(h, original);
+    closeHandle(h);
+    if (whole || !MoveFileExW(winPath(file.temp).c_str(), winPath(file.target).c_str(),
+                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        removeFile(file.temp);
+    file.temp.clear();
+    return written && whole;
+}
+
+// The finished temporary file takes the target's place. ReplaceFileW moves
+// the target aside under a backup name first, so that every way it can
+// fail leaves a file under the target's name holding either text.
+bool replaceTarget(HostFile& file) {
+    std::wstring target = winPath(file.target), temp = winPath(file.temp);
+    DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) ||
+               (GetLastError() == ERROR_ALREADY_EXISTS && replaceTarget(file));
+    std::string backupName;
+    HANDLE backup = createTemporary(parentOf(file.target), backupName);
+    closeHandle(backup);
+    std::wstring backupPath = winPath(backupName);
+    if (ReplaceFileW(target.c_str(), temp.c_str(), backupName.empty() ? nullptr : backupPath.c_str(),
+                     REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr)) {
+        removeFile(backupName);
+        return true;
+    }
+    DWORD error = GetLastError();
+    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+        // The target went to the backup name but the new file could not
+        // follow: the target comes back.
+        MoveFileExW(backupPath.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        return false;
+    }
+    removeFile(backupName);
+    if (error == ERROR_UNABLE_TO_REMOVE_REPLACED || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT) return false;
+    // A file system without ReplaceFileW: a plain replacing rename, the new
+    // file given the target's attributes first.
+    SetFileAttributesW(temp.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+    return MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
+bool commitReplacement(HostFile& file) {
+    bool ok = flushPending(file) && FlushFileBuffers(file.handle);
+    ok = CloseHandle(file.handle) && ok;
+    file.handle = INVALID_HANDLE_VALUE;
+    ok = ok && replaceTarget(file);
+    removeFile(file.temp);  // gone already when it took the target's place
+    file.temp.clear();
+    return ok;
+}
+
+}  // namespace
+
+FileHandle openFile(const char* name) {
+    std::string path;
+    if (!hostFileName(name, path)) return NO_FILE;
+    HANDLE h = CreateFileW(winPath(path).c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return NO_FILE;
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+        CloseHandle(h);
+        return NO_FILE;
+    }
+    HostFile file;
+    file.kind = FileKind::Reading;
+    file.handle = h;
+    return addFile(std::move(file));
+}
+
+FileHandle createFile(const char* name) {
+    std::string target;
+    if (!hostFileName(name, target)) return NO_FILE;
+    return createHostFile(target.c_str());
+}
+
+FileHandle createHostFile(const char* hostPath) {
+    std::string target = hostPath;
+    if (target.size() < 3 || target[1] != ':' || (target[2] != '/' && target[2] != '\\')) return NO_FILE;
+    target = finalPathOf(target);
+    DWORD attributes = GetFileAttributesW(winPath(target).c_str());
+    bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    DWORD links = 1;
+    if (exists) {
+        if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return NO_FILE;
+        // Opening it for writing is the one sure test: security, a sharing
+        // process, a read-only volume.
+        HANDLE h = CreateFileW(winPath(target).c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return NO_FILE;
+        BY_HANDLE_FILE_INFORMATION info{};
+        bool disk = GetFileType(h) == FILE_TYPE_DISK;
+        if (GetFileInformationByHandle(h, &info)) links = info.nNumberOfLinks;
+        CloseHandle(h);
+        if (!disk) return NO_FILE;
+    } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
+        return NO_FILE;
+    }
+    HostFile file;
+    file.handle = createTemporary(parentOf(target), file.temp);
+    if (file.handle == INVALID_HANDLE_VALUE && !exists) return NO_FILE;
+    if (file.handle == INVALID_HANDLE_VALUE)
+        file.kind = FileKind::InPlace;
+    else
+        file.kind = links > 1 ? FileKind::Linked : FileKind::Replacing;
+    file.target = target;
+    return addFile(std::move(file));
+}
+
+bool hostPathOf(const char* name, char out[HOST_PATH_SIZE]) {
+    std::string path;
+    if (!hostFileName(name, path) || path.size() >= HOST_PATH_SIZE) return false;
+    path.copy(out, path.size());
+    out[path.size()] = 0;
+    return true;
+}
+
+FileHandle createPrivateFile(const char* directory) {
+    HostFile file;
+    file.kind = FileKind::Private;
+    file.handle = createTemporary(directory, file.temp);
+    if (file.handle == INVALID_HANDLE_VALUE) return NO_FILE;
+    return addFile(std::move(file));
+}
+
+PublishResult publishFile(FileHandle handle, const char* path, bool replace) {
+    HostFile* file = fileOf(handle);
+    if (!file || file->kind != FileKind::Private || file->committed || file->failed) return PublishResult::Failed;
+    if (!file->synced) {
+        file->synced = flushPending(*file) && FlushFileBuffers(file->handle);
+        file->synced = CloseHandle(file->handle) && file->synced;
+        file->handle = INVALID_HANDLE_VALUE;
+        file->failed = !file->synced;
+        if (file->failed) return PublishResult::Failed;
+    }
+    DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (!MoveFileExW(winPath(file->temp).c_str(), winPath(path).c_str(), flags)) {
+        DWORD error = GetLastError();
+        return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? PublishResult::NameTaken
+                                                                           : PublishResult::Failed;
+    }
+    file->temp.clear();
+    file->committed = true;
+    return PublishResult::Published;
+}
+
+bool removeHostFile(const char* path) { return DeleteFileW(winPath(path).c_str()); }
+
+bool listHostFiles(const char* directory, void (*each)(const char* name, int64_t modified, void* context),
+                   void* context) {
+    WIN32_FIND_DATAW found;
+    HANDLE h = FindFirstFileExW(winPathIn(directory, L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                nullptr, 0);
+    if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+    do {
+        if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+        std::string name = utf8Of(found.cFileName, wcslen(found.cFileName));
+        each(name.c_str(), unixSeconds(found.ftLastWriteTime), context);
+    } while (FindNextFileW(h, &found));
+    FindClose(h);
+    return true;
+}
+
+int readFile(FileHandle handle, uint8_t* buffer, int count) {
+    HostFile* file = fileOf(handle);
+    if (!file || file->kind != FileKind::Reading || count < 0) return -1;
+    int total = 0;
+    while (total < count) {
+        DWORD got = 0;
+        if (!ReadFile(file->handle, buffer + total, static_cast<DWORD>(count - total), &got, nullptr))
+            return total > 0 ? total : -1;
+        if (got == 0) break;
+        total += static_cast<int>(got);
+    }
+    return total;
+}
+
+bool rewindFile(FileHandle handle) {
+    HostFile* file = fileOf(handle);
+    LARGE_INTEGER start{};
+    return file && file->kind == FileKind::Reading && SetFilePointerEx(file->handle, start, nullptr, FILE_BEGIN);
+}
+
+bool writeFile(FileHandle handle, const uint8_t* bytes, int count) {
+    if (handle == PRINTER_HANDLE) return printerWrite(bytes, count);
+    HostFile* file = fileOf(handle);
+    if (!file || file->kind == FileKind::Reading || file->committed || file->failed || file->synced || count < 0)
+        return false;
+    file->pending.insert(file->pending.end(), bytes, bytes + count);
+    bool inMemory = file->kind == FileKind::InPlace || file->kind == FileKind::Linked;
+    if (!inMemory && file->pending.size() >= FLUSH_SIZE) return flushPending(*file);
+    return true;
+}
+
+bool commitFile(FileHandle handle) {
+    HostFile* file = fileOf(handle);
+    if (!file || file->kind == FileKind::Reading || file->committed || file->failed) return false;
+    bool ok = false;
+    switch (file->kind) {
+        case FileKind::Replacing: ok = commitReplacement(*file); break;
+        case FileKind::InPlace: ok = !file->failed && commitInPlace(*file); break;
+        case FileKind::Linked: ok = commitLinked(*file); break;
+        case FileKind::Private:  // named only by publishFile()
+        case FileKind::Reading: break;
+    }
+    file->committed = ok;
+    file->failed = !ok;
+    return ok;
+}
+
+void closeFile(FileHandle handle) {
+    HostFile* file = fileOf(handle);
+    if (!file) return;
+    closeHandle(file->handle);
+    removeFile(file->temp);
+    *file = HostFile{};
+}
