@@ -42,8 +42,8 @@ void BM_SnapshotOfAFullPool(benchmark::State& state) {
         storeWorkingLine();
         takeSnapshot();
     }
-    std::vector<SnapshotEntry> written;
-    if (!listSnapshots(written) || written.size() != 1) state.SkipWithError("no snapshot was written");
+    std::vector<KeptCopy> written;
+    if (!listKeptCopies(written) || written.size() != 1) state.SkipWithError("no snapshot was written");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * FULL_LINES * (MAX_LINE_LENGTH + 2));
     removeSnapshot();
 }

@@ -21,4 +21,18 @@ list(APPEND QUIRE_SOURCES ${QUIRE_SHARED_HOST})
 add_library(quire_core STATIC ${QUIRE_SOURCES})
 target_include_directories(quire_core PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
 target_compile_definitions(quire_core PUBLIC QUIRE_VERSION="${PROJECT_VERSION}")
-target_link_libraries(quire_core PUBLIC winspool)
+
+# The console front end: its key mapping and display are a library of their
+# own, so that the tests link them against the scripted key source.
+file(GLOB QUIRE_CONSOLE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/console/windows/*.cpp)
+set(QUIRE_PROGRAM_ONLY
+  ${PROJECT_SOURCE_DIR}/src/windows_main.cpp
+  ${PROJECT_SOURCE_DIR}/src/console/windows/windows_console.cpp)
+list(REMOVE_ITEM QUIRE_CONSOLE_SOURCES ${QUIRE_PROGRAM_ONLY})
+add_library(quire_console STATIC ${QUIRE_CONSOLE_SOURCES})
+target_include_directories(quire_console PUBLIC ${PROJECT_SOURCE_DIR}/src)
+
+add_executable(quire ${QUIRE_PROGRAM_ONLY})
+# wmain: the arguments as the system has them, in UTF-16.
+target_link_options(quire PRIVATE -municode)
+target_link_libraries(quire PRIVATE quire_console quire_core)

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -23,8 +24,9 @@ constexpr char ABOUT[] =
 constexpr char MORE_OPTIONS[] =
     "  --keys     show how each key is read (scan code, character code, shift\n"
     "             flags and the bytes the terminal sent); Esc twice ends\n"
-    "  --recover  list the snapshots of documents with changes that were not\n"
-    "             saved, newest first: the time, the document and the file\n";
+    "  --recover  list every copy of unsaved text the state directory keeps\n"
+    "             (snapshots, recovery files), numbered, newest first: the\n"
+    "             time, what it is, the document and the file\n";
 
 constexpr char CLOSING[] =
     "\n"
@@ -45,25 +47,45 @@ bool onTerminal() {
 // where, once the terminal is back.
 void writeRecoveryOnTermination(char* report) { reportRecovery("quire", report); }
 
-// `quire --recover`.
+const char* kindOf(const KeptCopy& copy) {
+    switch (copy.kind) {
+    case CopyKind::Snapshot: return copy.unfinished ? "unfinished snapshot" : "snapshot";
+    case CopyKind::RecoveryFile: return copy.unfinished ? "unfinished recovery file" : "recovery file";
+    case CopyKind::OldBytes: return "old bytes";
+    case CopyKind::Unknown: return "unfinished copy";
+    }
+    return "";
+}
+
+// What a line of the list says of the copy's document.
+std::string documentOf(const KeptCopy& copy) {
+    if (copy.kind == CopyKind::Unknown) return "a document not known";
+    std::string shown = escapedControls(copy.document);
+    if (!copy.documentKnown) return shown + " (its directory is not known)";
+    if (copy.kind == CopyKind::OldBytes) return shown + ", before a save that did not complete";
+    return shown;
+}
+
+// `quire --recover`: every copy numbered, newest first.
 int listRecoverable() {
-    std::vector<SnapshotEntry> snapshots;
+    std::vector<KeptCopy> copies;
     static char directory[HOST_PATH_SIZE];
-    if (!stateDirectory(directory) || !listSnapshots(snapshots)) {
+    if (!stateDirectory(directory) || !listKeptCopies(copies)) {
         std::fprintf(stderr, "quire: the state directory cannot be read\n");
         return 1;
     }
-    if (snapshots.empty()) {
-        std::printf("No snapshots in %s.\n", escapedControls(directory).c_str());
+    if (copies.empty()) {
+        std::printf("No copies of unsaved text in %s.\n", escapedControls(directory).c_str());
         return 0;
     }
-    std::printf("Snapshots in %s, newest first:\n", escapedControls(directory).c_str());
-    for (const SnapshotEntry& s : snapshots) {
+    std::printf("Copies of unsaved text in %s, newest first:\n", escapedControls(directory).c_str());
+    unsigned number = 0;
+    for (const KeptCopy& copy : copies) {
         char when[32] = "?";
-        auto seconds = static_cast<std::time_t>(s.modified);
+        auto seconds = static_cast<std::time_t>(copy.modified);
         if (const std::tm* local = std::localtime(&seconds)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", local);
-        std::printf("%s  %s\n                     %s\n", when, escapedControls(s.document).c_str(),
-                    escapedControls(s.path).c_str());
+        std::printf("%3u  %s  %s of %s\n     %s\n", ++number, when, kindOf(copy), documentOf(copy).c_str(),
+                    escapedControls(copy.path).c_str());
     }
     return 0;
 }

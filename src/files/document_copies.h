@@ -1,5 +1,8 @@
-// What the recovery file and the idle snapshot share; not for other parts.
+// What the recovery file, the snapshots and the list of kept copies share;
+// not for other parts.
 #pragma once
+
+#include <string>
 
 #include "host/dos.h"
 
@@ -9,3 +12,14 @@ bool documentIsOneEmptyLine();
 // path on row 24), or where there is none (its directory could not be said)
 // the file's name in the working directory. False when neither can be had.
 bool documentHostPath(char out[HOST_PATH_SIZE]);
+
+// The longest escaped path a kept copy's name holds, so that the longest
+// ending and a temporary name's start still fit in one name.
+inline constexpr size_t KEPT_NAME_MAX = PRIVATE_NAME_MAX - PROCESS_MARK_SIZE;
+// The start of every name the state directory keeps for the document at
+// host path `document`: the path with every byte but letters, digits, '.',
+// '-' and '_' written %XX; a path too long for that keeps its end behind
+// "%2E%2E%2E" ("...").
+std::string keptName(const char* document);
+// The name of this process's snapshot of the document at `document`.
+std::string snapshotFileName(const char* document);

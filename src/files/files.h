@@ -166,14 +166,26 @@ inline constexpr int SNAPSHOT_IDLE_MS = 2000;
 // Removes the process's snapshot (a successful save, Exit).
 void removeSnapshot();
 
-struct SnapshotEntry {
-    char path[HOST_PATH_SIZE];      // the snapshot file
-    char document[HOST_PATH_SIZE];  // the full name of the document it keeps
+// What a kept copy in the state directory is.
+enum class CopyKind : uint8_t {
+    Snapshot,      // taken while the document was edited (or left by Exit, New, a load)
+    RecoveryFile,  // written when the program was told to end, or crashed
+    OldBytes,      // a file's bytes before a save in place that has not completed
+    Unknown,       // a temporary of an older version: its text, not whose it is
+};
+struct KeptCopy {
+    char path[HOST_PATH_SIZE];      // the copy
+    char document[HOST_PATH_SIZE];  // the full host path of the document it keeps
+    bool documentKnown;             // false: `document` holds what is left of it
+    bool unfinished;                // its writing was cut short: it may lack its end
+    CopyKind kind;
     int64_t modified;               // seconds since 1970
 };
-// Every snapshot in the state directory, newest first; false when the
-// state directory cannot be had.
-bool listSnapshots(std::vector<SnapshotEntry>& out);
+// Every copy of unsaved text the state directory holds, newest first:
+// snapshots, recovery files, old bytes of saves in place, and what writes
+// of them that were cut short left. False when the state directory cannot
+// be had.
+bool listKeptCopies(std::vector<KeptCopy>& out);
 
 // ---- The Load dialog (load_dialog.cpp) ----
 

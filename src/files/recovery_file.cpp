@@ -2,6 +2,7 @@
 // the user saving it.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "console/escaped_text.h"
 #include "console/termination.h"
@@ -49,9 +50,11 @@ bool recoveryName(const char* directory, const char* base, int number, char out[
 }
 
 // The document written whole in `directory` under the first free name;
-// false, leaving nothing there, when it cannot be.
-bool writeIn(const char* directory, const char* base, char writtenTo[HOST_PATH_SIZE]) {
-    FileHandle handle = createPrivateFile(directory);
+// false, leaving nothing there, when it cannot be. `listed`: the directory
+// is the state directory, whose temporaries say what they were for.
+bool writeIn(const char* directory, const char* base, bool listed, char writtenTo[HOST_PATH_SIZE]) {
+    std::string forName = std::string(base) + SUFFIX;
+    FileHandle handle = createPrivateFile(directory, listed ? forName.c_str() : nullptr);
     if (handle == NO_FILE) return false;
     bool written = false;
     if (writeDocument(handle)) {
@@ -69,12 +72,17 @@ bool writeIn(const char* directory, const char* base, char writtenTo[HOST_PATH_S
 
 struct Places {
     char directory[MAX_PLACES][HOST_PATH_SIZE];
+    // In the state directory the name holds the whole path of the
+    // document, so that the list of kept copies can say whose it is.
+    bool listed[MAX_PLACES];
     int count = 0;
 
-    void add(const char* dir) {
+    void add(const char* dir, bool inStateDirectory = false) {
         for (int i = 0; i < count; ++i)
             if (std::strcmp(directory[i], dir) == 0) return;
-        if (count < MAX_PLACES) std::strcpy(directory[count++], dir);
+        if (count == MAX_PLACES) return;
+        std::strcpy(directory[count], dir);
+        listed[count++] = inStateDirectory;
     }
 };
 
@@ -108,8 +116,10 @@ RecoveryOutcome writeRecoveryFile(char writtenTo[HOST_PATH_SIZE]) {
     char name[sizeof fileName.name + 1];
     terminated(fileName.name, sizeof fileName.name, name);
     const char* base = name[0] != 0 ? name : "NONAME.DOC";
+    std::string listedBase = base;
     if (documentHostPath(document)) {
         base = lastComponent(document);
+        listedBase = keptName(document);
         directoryOf(document, dir);
         places.add(dir);
     }
@@ -117,12 +127,13 @@ RecoveryOutcome writeRecoveryFile(char writtenTo[HOST_PATH_SIZE]) {
         directoryOf(here, dir);
         places.add(dir);
     }
-    if (stateDirectory(dir)) places.add(dir);
+    if (stateDirectory(dir)) places.add(dir, true);
     temporaryDirectory(dir);
     places.add(dir);
 
     for (int i = 0; i < places.count; ++i)
-        if (writeIn(places.directory[i], base, writtenTo)) return RecoveryOutcome::Written;
+        if (writeIn(places.directory[i], places.listed[i] ? listedBase.c_str() : base, places.listed[i], writtenTo))
+            return RecoveryOutcome::Written;
     writtenTo[0] = 0;
     return RecoveryOutcome::Failed;
 }
@@ -134,6 +145,8 @@ void reportRecovery(const char* program, char* report) {
     switch (writeRecoveryFile(name)) {
     case RecoveryOutcome::NotNeeded: report[0] = 0; break;
     case RecoveryOutcome::Written:
+        // It holds what the snapshot held, and more.
+        removeSnapshot();
         escapeControls(name, shown, sizeof shown);
         std::snprintf(report, TERMINATION_REPORT_SIZE, "%s: the document was saved in %s\n", program, shown);
         break;

@@ -197,8 +197,11 @@ using namespace dos_host;
 
 int getCurrentDrive() { return drives().currentDrive; }
 
+// A drive that cannot be listed (an empty card reader, a share that is
+// gone) is refused as one that is not there.
 void selectDrive(int drive) {
-    if (drive >= 0 && drive < DRIVE_COUNT && drives().drives[drive].present) drives().currentDrive = drive;
+    if (drive < 0 || drive >= DRIVE_COUNT || !drives().drives[drive].present) return;
+    if (mayList(hostPath(Place{drive, {}}))) drives().currentDrive = drive;
 }
 
 bool getCurrentDirectory(char out[65]) {
@@ -333,6 +336,17 @@ bool findFirst(const char* pattern, uint8_t attributes) {
 }
 
 bool findNext() { return deliverNext(); }
+
+bool isOwnTemporaryName(const char* name) {
+    constexpr char PREFIX[] = ".quire-";
+    for (size_t i = 0; i < sizeof PREFIX - 1; ++i)
+        if (name[i] != PREFIX[i]) return false;
+    for (size_t i = sizeof PREFIX - 1; i < TEMPORARY_PREFIX_LENGTH; ++i) {
+        char c = name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    }
+    return name[TEMPORARY_PREFIX_LENGTH] == 0 || name[TEMPORARY_PREFIX_LENGTH] == '-';
+}
 
 void printMessage(const char* text) {
     const char* end = std::strchr(text, '$');

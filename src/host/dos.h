@@ -103,8 +103,17 @@ inline constexpr size_t PROCESS_MARK_SIZE = 32;
 void processMark(char out[PROCESS_MARK_SIZE]);
 
 // A file for writing in the host directory `directory`, unnamed until
-// publishFile(); closeFile() before that leaves nothing behind.
-FileHandle createPrivateFile(const char* directory);
+// publishFile(); closeFile() before that leaves nothing behind. Until then
+// it goes by a temporary name, ".quire-" and six letters or digits, then
+// "-" and `forName` when that is given (at most PRIVATE_NAME_MAX bytes):
+// what a process killed meanwhile leaves says what it was writing.
+FileHandle createPrivateFile(const char* directory, const char* forName = nullptr);
+inline constexpr size_t TEMPORARY_PREFIX_LENGTH = 13;                  // ".quire-XXXXXX"
+inline constexpr size_t PRIVATE_NAME_MAX = 255 - TEMPORARY_PREFIX_LENGTH - 1;  // and the '-'
+// Whether `name` (a name in a directory, without the path) is one of the
+// program's temporary names: a save or a private file in progress, or left
+// by a process that was killed meanwhile.
+bool isOwnTemporaryName(const char* name);
 enum class PublishResult : uint8_t {
     Published,  // the file is whole on disk under its name
     NameTaken,  // something has the name; the file is still open, unnamed

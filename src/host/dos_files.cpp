@@ -316,10 +316,12 @@ bool hostPathOf(const char* name, char out[HOST_PATH_SIZE]) {
     return true;
 }
 
-FileHandle createPrivateFile(const char* directory) {
-    std::string temp = std::string(directory) + "/.quire-XXXXXX";
-    // mkostemp makes the file 0600 whatever the umask.
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
+FileHandle createPrivateFile(const char* directory, const char* forName) {
+    std::string suffix = forName && *forName ? std::string("-") + forName : std::string();
+    if (suffix.size() > PRIVATE_NAME_MAX + 1) return NO_FILE;
+    std::string temp = std::string(directory) + "/.quire-XXXXXX" + suffix;
+    // mkostemps makes the file 0600 whatever the umask.
+    int fd = mkostemps(temp.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
     if (fd < 0) return NO_FILE;
     HostFile file;
     file.kind = FileKind::Private;

@@ -21,6 +21,19 @@ start_window() {
 window_quire() { pgrep -t "$(tm display -p -t "$1" '#{pane_tty}' | sed 's|/dev/||')" -x quire | head -1; }
 gone() { kill -0 "$1" 2>/dev/null || echo gone; }
 recovery_files() { find "$E2E_DIR" -name '*.save*' | sort; }
+# A path as the state directory's names hold it: every byte but letters,
+# digits, '.', '-' and '_' as %XX.
+escaped() {
+    local s=$1 out="" c i
+    for ((i = 0; i < ${#s}; i++)); do
+        c=${s:i:1}
+        case $c in
+        [A-Za-z0-9._-]) out+=$c ;;
+        *) out+=$(printf '%%%02X' "'$c") ;;
+        esac
+    done
+    echo "$out"
+}
 
 # --- a hang-up on a full file system ----------------------------------------
 full="$E2E_DIR/full"
@@ -36,13 +49,17 @@ if mount -t tmpfs -o size=64k tmpfs "$full" 2>/dev/null; then
     wait_until "gone $pid" gone || fail "full: quire did not end"
     check "full file system: nothing is left on it, not even an empty file" \
         test "$(ls -A "$full")" == "filler"
+    # There its name holds the document's whole path.
+    kept="$state/$(escaped "$full/NONAME.DOC").save"
     check "full file system: the document went to the state directory" \
-        test "$(cat "$state/NONAME.DOC.save" 2>/dev/null)" == "a word"
+        test "$(cat "$kept" 2>/dev/null)" == "a word"
     check "full file system: standard error names the file" \
-        grep -qF "quire: the document was saved in $state/NONAME.DOC.save" "$E2E_DIR/fullfs.err"
-    check "full file system: the file is its owner's alone" test "$(stat -c %a "$state/NONAME.DOC.save")" == 600
+        grep -qF "quire: the document was saved in $kept" "$E2E_DIR/fullfs.err"
+    check "full file system: the file is its owner's alone" test "$(stat -c %a "$kept")" == 600
+    check "full file system: --recover lists it with its document" \
+        bash -c "XDG_STATE_HOME='$E2E_DIR/.local/state' '$QUIRE' --recover | grep -qF 'recovery file of $full/NONAME.DOC'"
     check "the state directory is its owner's alone" test "$(stat -c %a "$state")" == 700
-    rm -f "$state/NONAME.DOC.save"
+    rm -f "$kept"
 else
     echo "skipped: no tmpfs can be mounted here, so no full file system to hang up on"
 fi
@@ -98,18 +115,32 @@ check "three signals: the terminal is given back" wait_until alternate_on 0
 # printed as it is.
 send_line "clear; echo still-here; d=\"\$(printf '$E2E_DIR/\\033[2J\\033]0;pwned\\007')\"; mkdir \"\$d\"; cd \"\$d\""
 wait_for "still-here" || fail "names: the shell did not echo"
+shown_dir="$E2E_DIR"'/\033[2J\033]0;pwned\007'
+untouched() { screen_text | grep -q still-here && [[ "$(tm display -p '#{pane_title}')" != pwned ]]; }
+run_quire
+send_keys -l "kept"
+wait_for "kept" || fail "names: typed text did not show"
+odd_snapshot() { find "$state" -name '*pwned*@*' 2>/dev/null | head -1; }
+check "names: a snapshot once idle" wait_until odd_snapshot "pwned" 6
+kill -9 "$(quire_pid)"
+wait_until "tm capture-pane -p -J" "quire-exit-137" || fail "names: kill -9 did not end quire"
+# kill -9 leaves the terminal as the editor had it.
+send_line "reset; clear; echo still-here; '$QUIRE' --recover"
+check "names: --recover names the document with its controls escaped" \
+    wait_until "tm capture-pane -p -J" "snapshot of $shown_dir/NONAME.DOC"
+check "names: --recover cleared nothing and retitled nothing" untouched
+rm -f "$(odd_snapshot)"
 run_quire
 send_keys -l "kept"
 wait_for "kept" || fail "names: typed text did not show"
 kill -HUP "$(quire_pid)"
 check "names: quire ends" wait_for "quire-exit-129"
 check "names: the hang-up names the file with its controls escaped" \
-    wait_until "tm capture-pane -p -J" 'saved in '"$E2E_DIR"'/\033[2J\033]0;pwned\007/NONAME.DOC.save'
-check "names: the screen was not cleared" wait_for "still-here"
-check "names: the window was not retitled" test "$(tm display -p '#{pane_title}')" != pwned
+    wait_until "tm capture-pane -p -J" "saved in $shown_dir/NONAME.DOC.save"
+check "names: the hang-up cleared nothing and retitled nothing" untouched
 send_line "'$QUIRE' \"\$(printf 'gone\\033[2J')/new\"; echo refused-\$?"
 check "names: a refused FILE is named escaped" wait_for "'gone\033[2J/new'"
-check "names: the screen was not cleared by the refusal" wait_for "still-here"
+check "names: the refusal cleared nothing and retitled nothing" untouched
 send_line "cd '$E2E_DIR'"
 
 # --- kill -9 after a pause ---------------------------------------------------
@@ -130,7 +161,7 @@ check "kill -9: quire ends" wait_for "quire-exit-137"
 check "kill -9: the snapshot holds the document" test "$(cat "$(snapshot)")" == "typed before kill -9"
 check "kill -9: nothing was written beside the document" test -z "$(ls -A "$E2E_DIR/killed")"
 send_line "reset; clear; '$QUIRE' --recover"
-check "--recover names the document" wait_for "$E2E_DIR/killed/NONAME.DOC"
+check "--recover names the document" wait_until "tm capture-pane -p -J" "snapshot of $E2E_DIR/killed/NONAME.DOC"
 check "--recover names the snapshot file" wait_until "tm capture-pane -p -J" "$(basename "$(snapshot)")"
 
 # --- File -> Exit takes the snapshot along ------------------------------------

@@ -36,7 +36,7 @@ for claim in \
     "CR and Ctrl-Z bytes are dropped" \
     "Exit ends the editor at once: it asks nothing and saves nothing" \
     "the file's name with .save added" \
-    "newest first: the time, the document and the file" \
+    "numbered, newest first: the time, what it is, the document and the file" \
     "Exit status: 0 after Exit" \
     "1 when standard input or output is not a terminal, the terminal cannot be set up or --recover cannot read" \
     "2 when the command line cannot be followed or FILE is refused" \

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -47,6 +49,23 @@ protected:
         pathText = pathOf(dosPath);
         std::memset(fileName.name, 0, sizeof fileName.name);
         std::memcpy(fileName.name, name, std::strlen(name));
+    }
+
+    // How the state directory names what it keeps of the document at
+    // host path `document`: the path with every byte but letters, digits,
+    // '.', '-' and '_' as %XX.
+    static std::string escapedPath(const std::string& document) {
+        std::string out;
+        for (unsigned char c : document) {
+            if (std::isalnum(c) || c == '.' || c == '-' || c == '_') {
+                out += static_cast<char>(c);
+            } else {
+                char hex[4];
+                std::snprintf(hex, sizeof hex, "%%%02X", c);
+                out += hex;
+            }
+        }
+        return out;
     }
 
     static mode_t modeOf(const std::filesystem::path& p) {

@@ -87,11 +87,15 @@ TEST_F(RecoveryWrite, TakenNamesAreKeptAndEachPlaceTriesSave2ToSave9) {
     type({"new text"});
     // Beside the file first, then the working directory, the state
     // directory and the temporary directory, each through all nine names.
+    // In the state directory the name holds the document's whole path.
     std::vector<fs::path> expected;
-    for (const fs::path& place : {directory / "sub", directory, stateDirectoryPath(), temporary})
+    for (const fs::path& place : {directory / "sub", directory, stateDirectoryPath(), temporary}) {
+        const std::string base =
+            place == stateDirectoryPath() ? escapedPath((directory / "sub" / "NOTES.TXT").string()) : "NOTES.TXT";
         for (int n = 1; n <= 9; ++n)
             if (place != directory / "sub" || n > 1)
-                expected.push_back(place / ("NOTES.TXT.save" + (n > 1 ? std::to_string(n) : "")));
+                expected.push_back(place / (base + ".save" + (n > 1 ? std::to_string(n) : "")));
+    }
     for (const fs::path& name : expected) {
         std::string used;
         ASSERT_EQ(recover(used), RecoveryOutcome::Written) << name;
@@ -181,9 +185,14 @@ TEST_F(RecoveryWrite, AFullFileSystemLeavesNothingAndTheNextPlaceTakesIt) {
     resetDosForTests();
     currentFileIs(full / "doc", "NOTES.TXT");
     ASSERT_EQ(recover(used), RecoveryOutcome::Written);
-    EXPECT_EQ(used, (stateDirectoryPath() / "NOTES.TXT.save").string());
+    EXPECT_EQ(used, (stateDirectoryPath() / (escapedPath((full / "doc" / "NOTES.TXT").string()) + ".save")).string());
     EXPECT_EQ(modeOf(stateDirectoryPath()), 0700u);
     EXPECT_EQ(modeOf(used), 0600u);
+    std::vector<KeptCopy> listed;
+    ASSERT_TRUE(listKeptCopies(listed));
+    ASSERT_EQ(listed.size(), 1u) << "--recover lists it, with its document";
+    EXPECT_EQ(listed[0].kind, CopyKind::RecoveryFile);
+    EXPECT_EQ(std::string(listed[0].document), (full / "doc" / "NOTES.TXT").string());
     fs::remove(used);
 
     setenv("XDG_STATE_HOME", (full / "state").c_str(), 1);

@@ -31,9 +31,12 @@ protected:
         scriptKeys({IDLE_PAUSE});
         dispatchScript();
     }
-    static std::vector<SnapshotEntry> snapshots() {
-        std::vector<SnapshotEntry> out;
-        EXPECT_TRUE(listSnapshots(out));
+    // The snapshots among the kept copies.
+    static std::vector<KeptCopy> snapshots() {
+        std::vector<KeptCopy> all, out;
+        EXPECT_TRUE(listKeptCopies(all));
+        for (const KeptCopy& c : all)
+            if (c.kind == CopyKind::Snapshot && !c.unfinished) out.push_back(c);
         return out;
     }
     static std::string contents(const fs::path& p) {
@@ -44,7 +47,7 @@ protected:
 
 TEST_F(SnapshotTest, APauseAfterAChangeKeepsTheDocumentInTheStateDirectoryOnly) {
     typeThenPause("hello");
-    std::vector<SnapshotEntry> found = snapshots();
+    std::vector<KeptCopy> found = snapshots();
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(std::string(found[0].document), hostPath("NONAME.DOC"));
     EXPECT_EQ(contents(found[0].path), "hello");
@@ -114,11 +117,11 @@ TEST_F(SnapshotTest, DocumentsOfOneNameInTwoDirectoriesGetTwoNames) {
     for (const char* d : {"a", "b"}) fs::create_directory(directory / d);
     currentFileIs(directory / "a", "NOTES.TXT");
     typeThenPause("in a");
-    std::vector<SnapshotEntry> first = snapshots();
+    std::vector<KeptCopy> first = snapshots();
     ASSERT_EQ(first.size(), 1u);
     currentFileIs(directory / "b", "NOTES.TXT");
     typeThenPause(" and b");
-    std::vector<SnapshotEntry> second = snapshots();
+    std::vector<KeptCopy> second = snapshots();
     ASSERT_EQ(second.size(), 1u) << "the one for a is this process's older one";
     EXPECT_NE(std::string(first[0].path), std::string(second[0].path));
     EXPECT_EQ(std::string(first[0].document), (directory / "a" / "NOTES.TXT").string());
@@ -170,10 +173,10 @@ TEST_F(SnapshotTest, TheListIsNewestFirstWithFullNamesAndSkipsOtherFiles) {
     ASSERT_EQ(utime(other.c_str(), &anHourAgo), 0);
     currentFileIs(directory, "NEW.TXT");
     typeThenPause("new");
-    for (const char* foreign : {".quire-abc123", "notes.txt", "x@y", "%2Fa@1-", "%ZZ@1-1"})
+    for (const char* foreign : {"notes.txt", "x@y", "%2Fa@1-", "%ZZ@1-1"})
         std::ofstream(stateDirectoryPath() / foreign) << "?";
 
-    std::vector<SnapshotEntry> found = snapshots();
+    std::vector<KeptCopy> found = snapshots();
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(std::string(found[0].document), hostPath("NEW.TXT"));
     EXPECT_EQ(std::string(found[1].document), (directory / "older place" / "OLD.TXT").string());
@@ -189,7 +192,7 @@ TEST_F(SnapshotTest, APathTooLongForOneNameKeepsItsEnd) {
     resetDosForTests();
     buildPath();
     typeThenPause("deep");
-    std::vector<SnapshotEntry> found = snapshots();
+    std::vector<KeptCopy> found = snapshots();
     ASSERT_EQ(found.size(), 1u);
     const std::string document = found[0].document;
     EXPECT_EQ(document.substr(0, 3), "...");
@@ -216,8 +219,8 @@ TEST_F(SnapshotTest, TheStateDirectoryFollowsTheConventionAndStaysPrivate) {
     ASSERT_EQ(chown(path, 65534, 65534), 0);
     EXPECT_FALSE(stateDirectory(path));
     typeThenPause("x");
-    std::vector<SnapshotEntry> none;
-    EXPECT_FALSE(listSnapshots(none));
+    std::vector<KeptCopy> none;
+    EXPECT_FALSE(listKeptCopies(none));
     EXPECT_EQ(entriesBelow(directory / "home").size(), 0u);
 }
 

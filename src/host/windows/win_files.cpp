@@ -94,7 +94,7 @@ std::string parentOf(const std::string& path) {
 
 // A new file beside `near` (in the directory `dir`) named .quire-XXXXXX,
 // made here and now so that no other file can have the name.
-HANDLE createTemporary(const std::string& dir, std::string& name) {
+HANDLE createTemporary(const std::string& dir, std::string& name, const std::string& after = std::string()) {
     static uint32_t counter = 0;
     for (int attempt = 0; attempt < TEMPORARY_TRIES; ++attempt) {
         uint64_t seed = GetTickCount64() * 2654435761u ^ (uint64_t{GetCurrentProcessId()} << 20) ^ ++counter;
@@ -104,7 +104,7 @@ HANDLE createTemporary(const std::string& dir, std::string& name) {
             seed /= 36;
         }
         suffix[6] = 0;
-        name = dir + "/.quire-" + suffix;
+        name = dir + "/.quire-" + suffix + after;
         HANDLE h = CreateFileW(winPath(name).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE) return h;
@@ -332,10 +332,12 @@ bool hostPathOf(const char* name, char out[HOST_PATH_SIZE]) {
     return true;
 }
 
-FileHandle createPrivateFile(const char* directory) {
+FileHandle createPrivateFile(const char* directory, const char* forName) {
+    std::string after = forName && *forName ? std::string("-") + forName : std::string();
+    if (after.size() > PRIVATE_NAME_MAX + 1) return NO_FILE;
     HostFile file;
     file.kind = FileKind::Private;
-    file.handle = createTemporary(directory, file.temp);
+    file.handle = createTemporary(directory, file.temp, after);
     if (file.handle == INVALID_HANDLE_VALUE) return NO_FILE;
     return addFile(std::move(file));
 }

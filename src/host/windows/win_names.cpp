@@ -133,11 +133,15 @@ bool knownShownName(const std::string& dirPath, const std::string& host, std::st
 
 void forgetNames() {}
 
+// Every letter may name a drive: one plugged in later is there when it is
+// chosen, and choosing one that is not there (or cannot be listed) changes
+// nothing.
 Drive hostDriveAtStart(int drive) {
     Drive d;
-    if (drive < 0 || drive >= DRIVE_COUNT || !(GetLogicalDrives() & (1u << drive))) return d;
+    if (drive < 0 || drive >= DRIVE_COUNT) return d;
     d.present = true;
     d.root = std::string(1, static_cast<char>('A' + drive)) + ":";
+    if (!(GetLogicalDrives() & (1u << drive))) return d;
     // The drive's own current directory, which Windows keeps for the
     // process's drive and for drives named in the environment.
     std::string current = fullHostPath(d.root);

@@ -1,0 +1,243 @@
+// The Windows program's key source and display: console key records in,
+// the Screen drawn in the program's screen buffer whenever a key is awaited.
+//
+// The console's close, log-off and shutdown events and Ctrl-Break come on a
+// thread of their own. They are only passed on: the editor's thread takes
+// them at its next wait for a key, where no command is half done, keeps
+// the document, gives the console back and ends, while the event's thread
+// holds the process open for as long as Windows allows.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+
+#include "console/console.h"
+#include "console/termination.h"
+#include "console/windows/windows_display.h"
+#include "console/windows/windows_keys.h"
+#include "console/windows/windows_program.h"
+#include "console/windows/windows_session.h"
+
+namespace {
+
+// How long the event's thread waits for the document to be kept: Windows
+// ends a process five seconds after a close event.
+constexpr DWORD CLOSE_WAIT_MS = 4500;
+constexpr DWORD RECORDS_AT_ONCE = 64;
+constexpr unsigned LONGEST_REPEAT = 256;
+constexpr DWORD EXIT_BY_CONTROL = 0xC000013A;  // STATUS_CONTROL_C_EXIT
+
+TerminationHook terminationHook = nullptr;
+ShiftState lastShift = 0;
+ConsoleShiftKeys shiftKeys;
+std::deque<ConsoleKey> pendingKeys;
+bool farewellGiven = false;    // consoleFarewell(): further painting is not shown
+bool farewellOpenLine = false;  // the farewell left the cursor mid-line
+void (*idleHook)() = nullptr;
+DWORD idleWaitMs = 0;
+ULONGLONG lastKeyAt = 0;
+bool idleDone = false;
+
+HANDLE endRequested = nullptr;  // set by the control event's thread
+volatile LONG endingEvent = -1;
+UINT savedOutputCodePage = 0;
+
+void restoreOutputCodePage() {
+    if (savedOutputCodePage != 0) SetConsoleOutputCP(savedOutputCodePage);
+}
+
+void giveConsoleBack() {
+    restoreConsoleSession();
+    restoreOutputCodePage();
+}
+
+BOOL WINAPI onConsoleControl(DWORD event) {
+    switch (event) {
+    case CTRL_C_EVENT: case CTRL_BREAK_EVENT: case CTRL_CLOSE_EVENT: case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT: break;
+    default: return FALSE;
+    }
+    // Told again while the first is not handled: go now.
+    if (InterlockedCompareExchange(&endingEvent, static_cast<LONG>(event), -1) != -1) {
+        giveConsoleBack();
+        return FALSE;
+    }
+    SetEvent(endRequested);
+    bool asked = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+    // The editor's thread ends the process once the document is kept.
+    Sleep(asked ? INFINITE : CLOSE_WAIT_MS);
+    giveConsoleBack();
+    return TRUE;
+}
+
+LONG WINAPI onCrash(EXCEPTION_POINTERS*) {
+    giveConsoleBack();
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+void onAbort(int sig) {
+    giveConsoleBack();
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+[[noreturn]] void endByTermination() {
+    runTerminationHook(terminationHook, giveConsoleBack);
+    std::fflush(nullptr);
+    ExitProcess(EXIT_BY_CONTROL);
+}
+
+void present() {
+    if (farewellGiven || !consoleSessionOpen()) return;
+    int cols = SCREEN_COLS, rows = SCREEN_ROWS;
+    consoleWindowSize(cols, rows);
+    presentScreen(consoleDisplay(), screen, cols, rows);
+}
+
+// Reads what the console has: keys go to the queue, a resize repaints.
+// False when the console is gone.
+bool takeRecords() {
+    INPUT_RECORD records[RECORDS_AT_ONCE];
+    DWORD count = 0;
+    if (!ReadConsoleInputW(consoleInput(), records, RECORDS_AT_ONCE, &count)) return false;
+    for (DWORD i = 0; i < count; ++i) {
+        if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) invalidateDisplay(consoleDisplay());
+        if (records[i].EventType != KEY_EVENT) continue;
+        ConsoleKey key = consoleKeyFor(records[i].Event.KeyEvent, shiftKeys);
+        if (!key.valid) continue;
+        unsigned repeat = key.repeat < LONGEST_REPEAT ? key.repeat : LONGEST_REPEAT;
+        for (unsigned n = 0; n < repeat; ++n) pendingKeys.push_back(key);
+    }
+    return true;
+}
+
+DWORD idleTimeout() {
+    if (!idleHook || idleDone) return INFINITE;
+    ULONGLONG waited = GetTickCount64() - lastKeyAt;
+    return waited >= idleWaitMs ? 0 : static_cast<DWORD>(idleWaitMs - waited);
+}
+
+ConsoleKey waitForKey() {
+    while (pendingKeys.empty()) {
+        present();
+        HANDLE handles[2] = {endRequested, consoleInput()};
+        DWORD woke = WaitForMultipleObjects(2, handles, FALSE, idleTimeout());
+        if (woke == WAIT_OBJECT_0) endByTermination();
+        if (woke == WAIT_TIMEOUT) {
+            idleDone = true;
+            idleHook();
+            continue;
+        }
+        // A console that cannot be read any more has gone with its window.
+        if (woke != WAIT_OBJECT_0 + 1 || !takeRecords()) endByTermination();
+    }
+    ConsoleKey key = pendingKeys.front();
+    pendingKeys.pop_front();
+    return key;
+}
+
+}  // namespace
+
+std::string utf8OfArgument(const wchar_t* argument) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, argument, -1, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(n > 0 ? n : 1), '\0');
+    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, argument, -1, out.data(), n, nullptr, nullptr);
+    out.pop_back();  // the terminator
+    return out;
+}
+
+void useUtf8Output() {
+    UINT current = GetConsoleOutputCP();
+    if (current == 0 || current == CP_UTF8 || !SetConsoleOutputCP(CP_UTF8)) return;
+    savedOutputCodePage = current;
+    std::atexit(restoreOutputCodePage);
+}
+
+bool openConsole(TerminationHook onTermination) {
+    terminationHook = onTermination;
+    char why[160];
+    endRequested = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!endRequested || !openConsoleSession(why, sizeof why)) {
+        std::fprintf(stderr, "quire: %s\n", endRequested ? why : "cannot wait for the console");
+        return false;
+    }
+    SetConsoleCtrlHandler(onConsoleControl, TRUE);
+    SetUnhandledExceptionFilter(onCrash);
+    std::signal(SIGABRT, onAbort);
+    std::atexit(giveConsoleBack);
+    lastKeyAt = GetTickCount64();
+    return true;
+}
+
+KeyEvent readKey() {
+    ConsoleKey key = waitForKey();
+    lastShift = key.shift;
+    lastKeyAt = GetTickCount64();
+    idleDone = false;
+    return key.key;
+}
+
+ShiftState readShiftState() { return lastShift; }
+
+// The hook runs after the wait has lasted `idleMs` since the last key.
+void setIdleHook(void (*hook)(), int idleMs) {
+    idleHook = hook;
+    idleWaitMs = idleMs > 0 ? static_cast<DWORD>(idleMs) : 0;
+    lastKeyAt = GetTickCount64();
+    idleDone = false;
+}
+
+bool isMonochrome() { return false; }
+
+void consoleFarewell(const uint8_t* text, size_t length) {
+    farewellGiven = true;
+    restoreConsoleSession();
+    writeGivenBack(text, length);
+    if (length > 0) farewellOpenLine = text[length - 1] != 0x0A;
+}
+
+void consoleExit(int status) {
+    restoreConsoleSession();
+    if (farewellOpenLine) writeGivenBack(reinterpret_cast<const uint8_t*>("\r\n"), 2);
+    std::exit(status);
+}
+
+void runTerminationHook(TerminationHook hook, void (*giveBack)()) {
+    // Static: a report names a host path, too much for a short stack.
+    static char report[TERMINATION_REPORT_SIZE];
+    report[0] = 0;
+    if (hook) hook(report);
+    if (giveBack) giveBack();
+    report[TERMINATION_REPORT_SIZE - 1] = 0;
+    if (report[0] != 0) writeErrorText(report);
+}
+
+int runKeyViewer() {
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    if (!GetConsoleMode(in, &mode)) {
+        std::fprintf(stderr, "quire: standard input must be a console\n");
+        return 1;
+    }
+    SetConsoleMode(in, ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
+    std::printf("quire key viewer (Windows console): press keys; Esc twice ends.\n");
+    std::fflush(stdout);
+    ConsoleShiftKeys shifts;
+    int escapes = 0;
+    while (escapes < 2) {
+        INPUT_RECORD record;
+        DWORD count = 0;
+        if (!ReadConsoleInputW(in, &record, 1, &count)) break;
+        if (count == 0 || record.EventType != KEY_EVENT) continue;
+        const KEY_EVENT_RECORD& r = record.Event.KeyEvent;
+        ConsoleKey key = consoleKeyFor(r, shifts);
+        if (!key.valid) continue;
+        std::printf("scan %02X char %02X shift %02X  (key code %02X, scan code %02X, character %04X, state %04lX)\n",
+                    key.key.scan, key.key.ch, key.shift, r.wVirtualKeyCode, r.wVirtualScanCode,
+                    static_cast<unsigned>(r.uChar.UnicodeChar), static_cast<unsigned long>(r.dwControlKeyState));
+        std::fflush(stdout);
+        escapes = key.key.scan == SCAN_ESC ? escapes + 1 : 0;
+    }
+    SetConsoleMode(in, mode);
+    return 0;
+}

@@ -1,0 +1,183 @@
+// The one list of the copies the editor keeps of unsaved text in the state
+// directory, and the names that say what each copy is and whose.
+//
+// Every name starts with the document's full host path, escaped (every byte
+// but letters, digits, '.', '-' and '_' as %XX, so that it reads back
+// exactly and '@' or '/' never occur), and ends in what the copy is:
+//   E@MARK             a snapshot of the process MARK
+//   E.save, E.save2 …  a recovery file
+// and a file still being written goes by its temporary name followed by
+// "-" and the name it is written for; a copy of a file's old bytes kept
+// while the file is written in place never gets another name:
+//   .quire-XXXXXX-E@MARK, .quire-XXXXXX-E.save   unfinished writes
+//   .quire-XXXXXX-E.old                          old bytes
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "files/document_copies.h"
+#include "files/files.h"
+#include "host/dos.h"
+
+namespace {
+
+constexpr char MARK_SEPARATOR = '@';
+// Stands first in a name whose path had to lose its start: "...".
+constexpr char CUT_MARK[] = "%2E%2E%2E";
+constexpr char SEPARATOR_ESCAPED[] = "%2F";
+constexpr char OLD_BYTES_SUFFIX[] = ".old";
+constexpr char RECOVERY_SUFFIX[] = ".save";
+
+bool keptAsIs(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+           c == '_';
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool endsWith(const char* begin, const char* end, const char* suffix) {
+    size_t n = std::strlen(suffix);
+    return static_cast<size_t>(end - begin) >= n && std::memcmp(end - n, suffix, n) == 0;
+}
+
+// Where "@DIGITS-DIGITS" ends the text, its '@'; else nullptr.
+const char* processMarkAt(const char* begin, const char* end) {
+    const char* at = end;
+    while (at > begin && *(at - 1) != MARK_SEPARATOR) --at;
+    if (at == begin) return nullptr;
+    const char* p = at;
+    size_t digits = 0;
+    while (p < end && isDigit(*p)) ++p, ++digits;
+    if (digits == 0 || p == end || *p != '-') return nullptr;
+    ++p;
+    digits = 0;
+    while (p < end && isDigit(*p)) ++p, ++digits;
+    return digits > 0 && p == end ? at - 1 : nullptr;
+}
+
+// The document's path back from its escaped form; false for text that no
+// escaping gives.
+bool unescape(const char* begin, const char* end, KeptCopy& copy) {
+    size_t length = 0;
+    for (const char* p = begin; p < end; ++p) {
+        char c = *p;
+        if (c == '%') {
+            if (end - p < 3 || hexValue(p[1]) < 0 || hexValue(p[2]) < 0) return false;
+            c = static_cast<char>(hexValue(p[1]) * 16 + hexValue(p[2]));
+            p += 2;
+        } else if (!keptAsIs(static_cast<unsigned char>(c))) {
+            return false;
+        }
+        if (length + 1 >= sizeof copy.document) return false;
+        copy.document[length++] = c;
+    }
+    copy.document[length] = 0;
+    // A path that had to lose its start, or a name of older versions that
+    // held the file's name alone, no longer says which file it was.
+    std::string escaped(begin, end);
+    copy.documentKnown = escaped.rfind(CUT_MARK, 0) != 0 && escaped.find(SEPARATOR_ESCAPED) != std::string::npos;
+    return length > 0;
+}
+
+// What the name `name` of the state directory says: false for a name that
+// is none of a kept copy's.
+bool readKeptName(const char* name, KeptCopy& copy) {
+    const char* body = name;
+    copy.unfinished = false;
+    if (isOwnTemporaryName(name)) {
+        copy.unfinished = true;
+        if (name[TEMPORARY_PREFIX_LENGTH] == 0) {
+            // A temporary of an older version: its text, not whose it is.
+            copy.kind = CopyKind::Unknown;
+            copy.document[0] = 0;
+            copy.documentKnown = false;
+            return true;
+        }
+        body = name + TEMPORARY_PREFIX_LENGTH + 1;
+    } else if (name[0] == '.') {
+        return false;
+    }
+    const char* end = body + std::strlen(body);
+    if (const char* mark = processMarkAt(body, end)) {
+        copy.kind = CopyKind::Snapshot;
+        end = mark;
+    } else if (copy.unfinished && endsWith(body, end, OLD_BYTES_SUFFIX)) {
+        copy.kind = CopyKind::OldBytes;
+        copy.unfinished = false;
+        end -= sizeof OLD_BYTES_SUFFIX - 1;
+    } else if (endsWith(body, end, RECOVERY_SUFFIX)) {
+        copy.kind = CopyKind::RecoveryFile;
+        end -= sizeof RECOVERY_SUFFIX - 1;
+    } else if (end - body > 1 && endsWith(body, end - 1, RECOVERY_SUFFIX) && end[-1] >= '2' && end[-1] <= '9') {
+        copy.kind = CopyKind::RecoveryFile;
+        end -= sizeof RECOVERY_SUFFIX;
+    } else {
+        return false;
+    }
+    return unescape(body, end, copy);
+}
+
+struct Listing {
+    const char* directory;
+    std::vector<KeptCopy>* out;
+};
+
+void addCopy(const char* name, int64_t modified, void* context) {
+    auto& listing = *static_cast<Listing*>(context);
+    KeptCopy copy{};
+    if (!readKeptName(name, copy)) return;
+    int length = std::snprintf(copy.path, sizeof copy.path, "%s/%s", listing.directory, name);
+    if (length <= 0 || length >= static_cast<int>(sizeof copy.path)) return;
+    copy.modified = modified;
+    listing.out->push_back(copy);
+}
+
+}  // namespace
+
+std::string keptName(const char* document) {
+    static const char HEX[] = "0123456789ABCDEF";
+    std::string escaped;
+    for (const char* p = document; *p; ++p) {
+        auto c = static_cast<unsigned char>(*p);
+        if (keptAsIs(c)) {
+            escaped += static_cast<char>(c);
+        } else {
+            escaped += '%';
+            escaped += HEX[c >> 4];
+            escaped += HEX[c & 0x0F];
+        }
+    }
+    // Where the path is too long for one name its end is kept, the part
+    // that tells documents apart.
+    if (escaped.size() > KEPT_NAME_MAX) {
+        size_t cut = escaped.size() - (KEPT_NAME_MAX - (sizeof CUT_MARK - 1));
+        // Never inside a %XX: a '%' only ever starts one.
+        while (cut < escaped.size() && (escaped[cut - 1] == '%' || escaped[cut - 2] == '%')) ++cut;
+        escaped = CUT_MARK + escaped.substr(cut);
+    }
+    return escaped;
+}
+
+std::string snapshotFileName(const char* document) {
+    char mark[PROCESS_MARK_SIZE];
+    processMark(mark);
+    return keptName(document) + MARK_SEPARATOR + mark;
+}
+
+bool listKeptCopies(std::vector<KeptCopy>& out) {
+    static char directory[HOST_PATH_SIZE];
+    if (!stateDirectory(directory)) return false;
+    Listing listing{directory, &out};
+    if (!listHostFiles(directory, addCopy, &listing)) return false;
+    std::stable_sort(out.begin(), out.end(), [](const KeptCopy& a, const KeptCopy& b) {
+        return a.modified != b.modified ? a.modified > b.modified : std::strcmp(a.path, b.path) < 0;
+    });
+    return true;
+}
