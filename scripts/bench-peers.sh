@@ -84,4 +84,60 @@ against_floor=$(jq -r '
     echo
     echo "$against_floor"
 } | tee -a "$build/bench-peers.md"
+
+# Bytes to the terminal for one key of each kind, read from ptybench's trace
+# of one session per editor on the large file (its screen command sends each
+# key once the screen has been quiet for 150 ms). A line the harness writes
+# right after output is the emulator answering a query, not a key.
+session_keys() {  # EDITOR: "kind<TAB>keys" lines, in the order sent
+    local c i
+    for c in a b c d e f g h i j; do printf 'typed\t%s\n' "$c"; done
+    for i in 1 2 3 4 5; do printf 'page\t<PgDn>\n'; done
+    case $1 in
+        quire) printf 'menu\t<F10>\nclose\t<Esc>\ndialog\t<F3>\n' ;;
+        ne) printf 'menu\t<F1>\nclose\t<F1>\ndialog\t<C-o>\n' ;;
+        nano) printf 'dialog\t<C-r><C-t>\n' ;;  # no menus; ^T lists the files
+    esac
+}
+bytes_row() {  # EDITOR
+    local editor=$1 trace="$tool/bytes-$1.trace" kinds=() sends=() kind keys
+    while IFS=$'\t' read -r kind keys; do
+        kinds+=("$kind")
+        sends+=(--send "$keys")
+    done < <(session_keys "$editor")
+    "$tool/ptybench" screen --config "$ptybench_dir/profiles/peers.json" --config bench/ptybench-quire.json \
+        --var quire="$build/quire" --editor "$editor" --file large --large-bytes 1000000 --settle-ms 150 \
+        --data "$tool/bytes-data" --trace "$trace" "${sends[@]}" >/dev/null 2>&1 || true
+    LC_ALL=C awk -v editor="$editor" -v kinds="${kinds[*]}" '
+        function median(kind,    n, i, j, v, x) {
+            n = 0
+            for (i = 1; i <= keys; ++i) if (kind_of[i] == kind) v[++n] = bytes[i] + 0
+            if (n == 0) return "–"
+            for (i = 2; i <= n; ++i) for (j = i; j > 1 && v[j - 1] > v[j]; --j) { x = v[j]; v[j] = v[j - 1]; v[j - 1] = x }
+            return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+        }
+        BEGIN { keys = split(kinds, kind_of, " ") }
+        $2 == "->" { if (last != "" && $1 - last >= 100) ++key; next }
+        $2 == "<-" {
+            last = $1
+            if (key > 0 && key <= keys) {
+                line = $0
+                sub(/^ *[0-9.]+ <- /, "", line)
+                gsub(/\\e|\\x[0-9a-f][0-9a-f]/, "E", line)
+                bytes[key] += length(line)
+            }
+        }
+        END {
+            if (key < keys) { print "| " editor " | session cut short after " key " of " keys " keys | | | |"; exit }
+            print "| " editor " | " median("typed") " | " median("page") " | " median("menu") " | " median("dialog") " |"
+        }' "$trace"
+}
+{
+    echo
+    echo "Bytes to the terminal (medians; the large file named on the command line, 80×25, TERM=xterm-256color):"
+    echo
+    echo "| editor | typed character | page key | menu opening | file list opening |"
+    echo "|---|---:|---:|---:|---:|"
+    for editor in quire ne nano; do bytes_row "$editor"; done
+} | tee -a "$build/bench-peers.md"
 exit $status

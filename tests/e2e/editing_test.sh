@@ -12,6 +12,8 @@ command -v tmux >/dev/null || { echo "tmux is not installed"; exit 1; }
 
 socket="quire-editing-$$"
 work=$(mktemp -d)
+# The editor's snapshots stay in the scratch directory, not the user's state.
+export XDG_STATE_HOME="$work/state"
 tmx() { tmux -L "$socket" "$@"; }
 # The editor gets a hang-up when the server goes and writes its recovery
 # file in the directory on the way out: the directory goes once it has ended.

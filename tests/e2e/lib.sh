@@ -19,21 +19,98 @@ E2E_CLEANUP=()
 # its own window) keeps its snapshots here, not in the user's state.
 export XDG_STATE_HOME="$E2E_DIR/state"
 
+# Every process the script started, however deep, by id. Taken before
+# anything is stopped: a program whose parent has gone is handed to init and
+# no longer shows as ours (script(1) and the editor in it, once their X
+# terminal is killed).
+e2e_descendants() {
+    local -A children=()
+    local pid ppid
+    while read -r pid ppid; do children[$ppid]+=" $pid"; done < <(ps -e -o pid=,ppid=)
+    local queue=("$$") found=()
+    while ((${#queue[@]} > 0)); do
+        for pid in ${children[${queue[0]}]:-}; do found+=("$pid"); queue+=("$pid"); done
+        queue=("${queue[@]:1}")
+    done
+    echo "${found[@]}"
+}
+
+# Processes working in the scratch directory: started from it (the panes'
+# shells and what they ran, an editor under script(1)) and ours whoever
+# their parent is now.
+e2e_in_scratch() {
+    local proc pid
+    for proc in /proc/[0-9]*; do
+        pid=${proc#/proc/}
+        [[ $pid == "$$" || $pid == "$BASHPID" ]] && continue
+        [[ "$(readlink "$proc/cwd" 2>/dev/null)" == "$E2E_DIR"* ]] && echo "$pid"
+    done
+}
+
+# Running, not just a zombie that nobody has reaped yet.
+e2e_alive() {
+    local state
+    state=$(sed 's/^.*) //' "/proc/$1/stat" 2>/dev/null) || return 1
+    [[ ${state:0:1} != Z ]]
+}
+
+# Waits up to 10 s for the processes to end, after a SIGTERM if the first
+# argument is TERM; what is still running then gets SIGKILL.
+# e2e_end [TERM|""] PID...
+e2e_end() {
+    local term=$1 pid deadline=$((SECONDS + 10))
+    shift
+    if [[ $term == TERM ]]; then
+        for pid in "$@"; do e2e_alive "$pid" && kill "$pid" 2>/dev/null; done
+    fi
+    for pid in "$@"; do
+        while e2e_alive "$pid" && ((SECONDS < deadline)); do sleep 0.05; done
+    done
+    for pid in "$@"; do e2e_alive "$pid" && kill -KILL "$pid" 2>/dev/null; done
+    return 0
+}
+
+# Ends everything the script started, passing or failing, then removes the
+# scratch directory. What runs in the panes gets a hang-up when the tmux
+# server goes, and an editor writes its recovery file on the way out: the
+# test's own clean-ups (its servers, its other folders) come once those have
+# ended, and then whatever is left gets SIGTERM, as a stand-in for the
+# hang-up that an editor in an X terminal never gets.
 e2e_cleanup() {
-    local c
-    for c in "${E2E_CLEANUP[@]}"; do eval "$c" >/dev/null 2>&1; done
-    # What runs in the panes gets a hang-up when the server goes, and an
-    # editor may write its recovery file on the way out: the scratch
-    # directory goes once they have ended.
-    local tty pids=()
-    for tty in $(tmux -L "$E2E_SOCKET" list-panes -a -F '#{pane_tty}' 2>/dev/null); do
-        pids+=($(pgrep -t "${tty#/dev/}"))
+    local c pid started panes=()
+    started=($(e2e_descendants) $(e2e_in_scratch))
+    [[ -n "${E2E_WATCHDOG:-}" ]] && kill "$E2E_WATCHDOG" 2>/dev/null
+    for pid in $(tmux -L "$E2E_SOCKET" list-panes -a -F '#{pane_pid}' 2>/dev/null); do
+        panes+=("$pid" $(pgrep -s "$pid"))
     done
     tmux -L "$E2E_SOCKET" kill-server >/dev/null 2>&1
-    for c in "${pids[@]}"; do wait_exited "$c"; done
+    e2e_end "" "${panes[@]}"
+    for c in "${E2E_CLEANUP[@]}"; do eval "$c" >/dev/null 2>&1; done
+    e2e_end TERM "${started[@]}" $(e2e_in_scratch)
     rm -rf "$E2E_DIR"
 }
 trap e2e_cleanup EXIT
+
+# A time limit for the whole script, well inside ctest's: past it the
+# script fails with the screen it saw and cleans up, rather than being
+# killed by ctest with its servers left running. A command that will not
+# return is ended, so that the failure can be told.
+E2E_BUDGET=${E2E_BUDGET:-120}
+e2e_out_of_time() {
+    trap - TERM
+    E2E_WATCHDOG=""
+    fail "the test did not end within $E2E_BUDGET s"
+    e2e_finish
+}
+trap e2e_out_of_time TERM
+(
+    trap 'exit 0' TERM
+    sleep "$E2E_BUDGET" & wait $!
+    kill -TERM $$
+    sleep 5 & wait $!
+    for pid in $(ps -o pid= --ppid $$); do [[ $pid != "$BASHPID" ]] && kill "$pid"; done
+) >/dev/null 2>&1 &
+E2E_WATCHDOG=$!
 
 # Skips the whole script: only for a tool that is really not installed.
 e2e_need() {
@@ -175,7 +252,7 @@ e2e_focus_window() {
 # Waits until the process has ended. wait_exited PID [seconds]
 wait_exited() {
     local deadline=$((SECONDS + ${2:-$E2E_TIMEOUT}))
-    while kill -0 "$1" 2>/dev/null; do
+    while e2e_alive "$1"; do
         ((SECONDS >= deadline)) && return 1
         sleep 0.05
     done
@@ -203,9 +280,14 @@ wait_file_is() {
 }
 
 pass() { E2E_CHECKS=$((E2E_CHECKS + 1)); echo "ok: $1"; }
+# Once a check has failed, what follows it mostly fails with it: the waits
+# after the first failure are short, so that the script soon ends with that
+# failure and its screen shown first.
+E2E_TIMEOUT_AFTER_FAILURE=1
 fail() {
     E2E_CHECKS=$((E2E_CHECKS + 1))
     E2E_FAILURES=$((E2E_FAILURES + 1))
+    ((E2E_TIMEOUT > E2E_TIMEOUT_AFTER_FAILURE)) && E2E_TIMEOUT=$E2E_TIMEOUT_AFTER_FAILURE
     echo "FAILED: $1"
     echo "--- screen ---"
     screen_text 2>/dev/null | sed 's/^/| /'
@@ -227,6 +309,7 @@ require() {
 }
 
 e2e_finish() {
+    trap '' TERM  # the time limit no longer matters: the script is ending
     echo "$((E2E_CHECKS - E2E_FAILURES)) passed, $E2E_FAILURES failed"
     [[ $E2E_FAILURES -eq 0 ]]
     exit $?

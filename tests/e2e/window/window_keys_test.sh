@@ -115,9 +115,13 @@ fi
 start_window
 text 'unsaved'
 keys F10 Up Return
-check "Exit ends the program" wait_ended
-wait "$window_pid"
-check "with status 0" test $? -eq 0
+if wait_ended; then
+    pass "Exit ends the program"
+    wait "$window_pid"
+    check "with status 0" test $? -eq 0
+else
+    fail "Exit ends the program"
+fi
 check "and its farewell" grep -qF "Thanks for Using this Editor !!! " "$E2E_DIR/window.out"
 check "nothing saved of the new document" test ! -e "$work/NONAME.DOC"
 check "leaving the file as it was saved" \
