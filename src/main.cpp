@@ -26,7 +26,9 @@ constexpr char MORE_OPTIONS[] =
     "             flags and the bytes the terminal sent); Esc twice ends\n"
     "  --recover  list every copy of unsaved text the state directory keeps\n"
     "             (snapshots, recovery files), numbered, newest first: the\n"
-    "             time, what it is, the document and the file\n";
+    "             time, what it is, the document and the file\n"
+    "  --recover N  open copy N of that list as its document, unsaved: F2\n"
+    "             puts the text back, and the copy goes once saved\n";
 
 constexpr char CLOSING[] =
     "\n"
@@ -90,6 +92,31 @@ int listRecoverable() {
     return 0;
 }
 
+// `quire --recover N`: the editor on copy N's document, with the copy's
+// text. 0 when that is set up in `line`, else the exit status.
+int chooseCopy(CommandLine& line) {
+    static std::vector<KeptCopy> copies;
+    if (!listKeptCopies(copies)) {
+        std::fprintf(stderr, "quire: the state directory cannot be read\n");
+        return 1;
+    }
+    if (line.copyNumber > copies.size()) {
+        std::fprintf(stderr, "quire: there is no copy %u: quire --recover lists %zu\n", line.copyNumber,
+                     copies.size());
+        return 2;
+    }
+    const KeptCopy& copy = copies[line.copyNumber - 1];
+    if (!copy.documentKnown) {
+        std::fprintf(stderr, "quire: copy %u does not say which file it belongs to; copy it where it belongs: %s\n",
+                     line.copyNumber, escapedControls(copy.path).c_str());
+        return 2;
+    }
+    line.action = StartAction::Edit;
+    line.file = copy.document;
+    line.textFrom = copy.path;
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,7 +133,10 @@ int main(int argc, char** argv) {
         return 0;
     case StartAction::Version: std::puts("quire " QUIRE_VERSION); return 0;
     case StartAction::Keys: return onTerminal() ? runKeyViewer() : 1;
-    case StartAction::Recover: return listRecoverable();
+    case StartAction::Recover:
+        if (line.copyNumber == 0) return listRecoverable();
+        if (int refused = chooseCopy(line); refused != 0) return refused;
+        break;
     case StartAction::Edit: break;
     }
     // Everything wrong with the command line is said before the terminal

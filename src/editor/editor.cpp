@@ -13,6 +13,7 @@ namespace {
 
 // The store's change count when the document last agreed with its file.
 uint64_t unmodifiedAt = 0;
+bool modifiedUnchanged = false;  // markDocumentModified() since the last agreement
 
 constexpr int WINDOW_TOP_ROW = 2;
 constexpr int WINDOW_BOTTOM_ROW = WINDOW_TOP_ROW + WINDOW_ROWS - 1;
@@ -79,8 +80,12 @@ void newDocument() {
     markDocumentUnmodified();
 }
 
-bool documentModified() { return lineStoreChanges() != unmodifiedAt; }
-void markDocumentUnmodified() { unmodifiedAt = lineStoreChanges(); }
+bool documentModified() { return modifiedUnchanged || lineStoreChanges() != unmodifiedAt; }
+void markDocumentUnmodified() {
+    unmodifiedAt = lineStoreChanges();
+    modifiedUnchanged = false;
+}
+void markDocumentModified() { modifiedUnchanged = true; }
 
 // A Ctrl-Z is dropped wherever it stands when a file is read. A code page 437
 // document types it all the same, as DOS editors did; a UTF-8 document

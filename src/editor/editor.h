@@ -69,6 +69,10 @@ bool documentModified();
 // The document and its file agree again (start-up, a successful save or
 // load, New).
 void markDocumentUnmodified();
+// The document differs from its file although no command has changed it
+// (text recovered from a kept copy): modified until the next save, load or
+// New.
+void markDocumentModified();
 
 // Fixed rows and the banner.
 void drawFrame();

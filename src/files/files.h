@@ -187,6 +187,19 @@ struct KeptCopy {
 // be had.
 bool listKeptCopies(std::vector<KeptCopy>& out);
 
+// Reads the kept copy at host path `copy` into the document, which keeps
+// its name and counts as modified: F2 puts the text back. The copy goes
+// once a save has succeeded, and stays when the document is replaced or
+// left before that. False after the ERROR banner when the copy cannot be
+// read; the document is then as readDocument() leaves it.
+[[nodiscard]] bool takeTextFromCopy(const char* copy);
+// The document is on disk, whole: the process's snapshot, and the copy it
+// was taken from, if any, hold nothing the file does not.
+void documentSaved();
+// The document is about to be replaced (New, a load) or left: nothing kept
+// is to be removed on its account any more.
+void letGoOfDocument();
+
 // ---- The Load dialog (load_dialog.cpp) ----
 
 // F3: lists the files, then the directories, of the current directory in a

@@ -16,11 +16,16 @@
 #include <cstring>
 #include <string>
 
+#include "editor/editor.h"
 #include "files/document_copies.h"
 #include "files/files.h"
 #include "host/dos.h"
 
 namespace {
+
+// The copy the document's text was taken from, removed by the next save;
+// empty when none.
+char takenCopy[HOST_PATH_SIZE];
 
 constexpr char MARK_SEPARATOR = '@';
 // Stands first in a name whose path had to lose its start: "...".
@@ -181,3 +186,25 @@ bool listKeptCopies(std::vector<KeptCopy>& out) {
     });
     return true;
 }
+
+bool takeTextFromCopy(const char* copy) {
+    FileHandle handle = openHostFile(copy);
+    if (handle == NO_FILE) {
+        showError();
+        return false;
+    }
+    bool read = readDocument(handle);
+    closeFile(handle);
+    if (!read) return false;
+    markDocumentModified();
+    std::snprintf(takenCopy, sizeof takenCopy, "%s", copy);
+    return true;
+}
+
+void documentSaved() {
+    removeSnapshot();
+    if (takenCopy[0] != 0) (void)removeHostFile(takenCopy);
+    takenCopy[0] = 0;
+}
+
+void letGoOfDocument() { takenCopy[0] = 0; }

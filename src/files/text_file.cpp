@@ -98,7 +98,7 @@ bool saveInto(FileHandle handle) {
     closeFile(handle);
     if (saved) {
         markDocumentUnmodified();
-        removeSnapshot();
+        documentSaved();
     } else {
         showError();
     }

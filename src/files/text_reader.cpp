@@ -315,6 +315,7 @@ bool readDocumentFrom(const FileBytes& file) {
             return false;
         }
     }
+    letGoOfDocument();
     newDocument();
     workingLine.length = 0;
     Storing storing;

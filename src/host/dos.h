@@ -51,6 +51,10 @@ void beginDirectorySnapshot();
 void endDirectorySnapshot();
 
 FileHandle openFile(const char* name);
+// openFile() for the host path `hostPath` (absolute, as hostPathOf() gives
+// it, or relative to the working directory): the same checks (a regular
+// file only, never waiting on a FIFO or device).
+FileHandle openHostFile(const char* hostPath);
 // The file is written beside its target and takes the target's place only
 // when commitFile() succeeds; closeFile() without commitFile() abandons it.
 FileHandle createFile(const char* name);

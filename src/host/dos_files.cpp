@@ -267,9 +267,13 @@ bool commitReplacement(HostFile& file) {
 FileHandle openFile(const char* name) {
     std::string path;
     if (!hostFileName(name, path)) return NO_FILE;
+    return openHostFile(path.c_str());
+}
+
+FileHandle openHostFile(const char* hostPath) {
     // Non-blocking for good: a regular file ignores it, but some (such as
     // /proc/kmsg) would otherwise hold the editor up for ever on a read.
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd = open(hostPath, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return NO_FILE;
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

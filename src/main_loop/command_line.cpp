@@ -160,6 +160,39 @@ bool checkThroughDos(const CommandLine& line) {
     return true;
 }
 
+// Lines that end in LF alone: an LF, and none with a CR before it.
+bool writtenWithLf(const FileBytes& file) {
+    const uint8_t* begin = file.bytes.data();
+    const uint8_t* end = begin + file.bytes.size();
+    bool lf = false;
+    for (const uint8_t* p = begin; (p = static_cast<const uint8_t*>(std::memchr(p, 0x0A, end - p))); ++p) {
+        if (p != begin && p[-1] == 0x0D) return false;
+        lf = true;
+    }
+    return lf;
+}
+
+// The kept copy that will be the document: readable and small enough for
+// the pool. The editor wrote it in its document's format, so it is read in
+// the format it shows: LF line ends as --unix reads them, UTF-8 text (that
+// the document can hold) as --utf8 does.
+bool checkTextFrom(const CommandLine& line) {
+    FileHandle handle = openHostFile(line.textFrom);
+    if (handle == NO_FILE) return refuse(line, "the copy '%s' cannot be opened", line.textFrom);
+    FileBytes copy;
+    ReadOutcome read = readFileBytes(handle, copy);
+    closeFile(handle);
+    if (read == ReadOutcome::Failed) return refuse(line, "the copy '%s' cannot be read", line.textFrom);
+    if (read == ReadOutcome::TooLarge) return refuse(line, "the copy '%s' is too large for the editor", line.textFrom);
+    runFormat.lfLineEnds = writtenWithLf(copy);
+    if (holdsUtf8Text(copy)) {
+        runFormat.encoding = TextEncoding::Utf8;
+        if (surveyText(copy).fault != TextFault::None) runFormat.encoding = TextEncoding::Cp437;
+    }
+    if (!surveyText(copy).fits) return refuse(line, "the copy '%s' is too large for the editor", line.textFrom);
+    return true;
+}
+
 // Where Down pressed n - 1 times from the start of the document leaves the
 // cursor, reached without painting every step.
 void goToLine(unsigned n) {
@@ -215,13 +248,20 @@ const char* commandUsage(const char* program) {
     static char usage[256];
     std::snprintf(usage, sizeof usage,
                   "usage: %s [--unix | --dos] [--utf8 | --cp437] [+N] [FILE]\n"
-                  "       %s --help | --version | --keys | --recover\n",
+                  "       %s --help | --version | --keys | --recover [N]\n",
                   program, program);
     return usage;
 }
 
 bool readCommandLine(const char* program, int argc, const char* const argv[], CommandLine& out) {
-    out = CommandLine{program, StartAction::Edit, nullptr, 0, false, false, false, false};
+    out = CommandLine{program, StartAction::Edit, nullptr, 0, false, false, false, false, 0, nullptr};
+    // --recover N: the one stand-alone option with an argument.
+    if (argc == 3 && std::strcmp(argv[1], "--recover") == 0) {
+        if (!lineNumberOf(argv[2], out.copyNumber))
+            return usageError(out, "not a number of the --recover list: '%s'", argv[2]);
+        out.action = StartAction::Recover;
+        return true;
+    }
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
@@ -273,6 +313,13 @@ bool prepareEditor(const CommandLine& line) {
                             "other file's short name",
                       line.file);
     }
+    if (line.textFrom) {
+        // Named as FILE, whether it is there or not; filled from the copy.
+        startFile.exists = false;
+        std::memcpy(fileName.name, startFile.name, sizeof fileName.name);
+        buildPath();
+        return checkTextFrom(line);
+    }
     if (startFile.exists) return checkThroughDos(line);
     // A new file: the empty document goes by its name; Save creates it.
     std::memcpy(fileName.name, startFile.name, sizeof fileName.name);
@@ -285,6 +332,7 @@ void openStartFile(const CommandLine& line) {
     // document can.
     if (startFile.exists) (void)loadFileBytes(startFile.bytes, startFile.name);
     startFile.bytes = FileBytes{};
+    if (line.textFrom) (void)takeTextFromCopy(line.textFrom);
     if (line.line > 0) goToLine(line.line);
     refreshText();
     drawStatus();

@@ -11,7 +11,7 @@ enum class StartAction : uint8_t {
     Help,     // --help
     Version,  // --version
     Keys,     // --keys
-    Recover,  // --recover
+    Recover,  // --recover [N]
 };
 
 struct CommandLine {
@@ -23,6 +23,11 @@ struct CommandLine {
     bool dosLines;        // --dos
     bool utf8Text;        // --utf8
     bool cp437Text;       // --cp437
+    unsigned copyNumber;  // --recover N, or 0 for the list
+    // For an Edit run: the file whose text the document starts with, in
+    // place of FILE's (a kept copy of FILE's unsaved text), or nullptr.
+    // FILE still names the document: row 24, Save.
+    const char* textFrom;
 };
 
 // The usage lines for `program`, each ending in a newline.
@@ -36,10 +41,10 @@ extern const char COMMAND_OPTIONS_HELP[];
 extern const char COMMAND_FACTS_HELP[];
 
 // Reads the arguments after the program's name: --help, --version, --keys
-// and --recover stand alone; otherwise [--unix | --dos] [--utf8 | --cp437]
-// [+N] [FILE] in any order, "--" ending the options. False after one line
-// on standard error saying what is wrong and one pointing to --help (exit
-// status 2).
+// and --recover [N] stand alone; otherwise [--unix | --dos] [--utf8 |
+// --cp437] [+N] [FILE] in any order, "--" ending the options. False after
+// one line on standard error saying what is wrong and one pointing to
+// --help (exit status 2).
 [[nodiscard]] bool readCommandLine(const char* program, int argc, const char* const argv[], CommandLine& out);
 
 // Sets the editor up for an Edit run with nothing shown yet: the run's
@@ -54,10 +59,16 @@ extern const char COMMAND_FACTS_HELP[];
 // the pool, a missing directory; without --unix or --dos, a file holding an
 // LF that no CR precedes; without --utf8 or --cp437, a file of UTF-8 text
 // outside ASCII; with --utf8, a file holding what the document cannot hold
-// and write back (its line and column said).
+// and write back (its line and column said). With `textFrom` the same holds
+// of FILE's name and directory, while the size, line ends and encoding
+// judged are textFrom's: the editor wrote it in the document's format, so
+// LF line ends there are read as --unix reads them, and UTF-8 text as
+// --utf8 does.
 [[nodiscard]] bool prepareEditor(const CommandLine& line);
 
 // With the editor on the console: reads FILE into the document when it
-// exists and puts the cursor on line N, where Down pressed N - 1 times would
-// (the last line for an N beyond the end), then repaints.
+// exists (or the text of `textFrom`, which leaves the document modified and
+// goes once a save has put it back) and puts the cursor on line N, where
+// Down pressed N - 1 times would (the last line for an N beyond the end),
+// then repaints.
 void openStartFile(const CommandLine& line);

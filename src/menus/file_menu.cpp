@@ -62,7 +62,10 @@ void runFileItem(uint16_t item) {
         runWriteToPrompt();
         hideCursor();
         return;
-    case NEW: newDocument(); break;
+    case NEW:
+        letGoOfDocument();
+        newDocument();
+        break;
     case EXIT: exitEditor();
     default: break;  // OS Shell does nothing
     }

@@ -164,6 +164,19 @@ send_line "reset; clear; '$QUIRE' --recover"
 check "--recover names the document" wait_until "tm capture-pane -p -J" "snapshot of $E2E_DIR/killed/NONAME.DOC"
 check "--recover names the snapshot file" wait_until "tm capture-pane -p -J" "$(basename "$(snapshot)")"
 
+# --- quire --recover N puts it back -----------------------------------------
+kept=$(snapshot)
+send_line "clear; $(quire_command --recover 1)"
+check "--recover 1: the copy's text" wait_for "typed before kill -9"
+# (the scratch directory's own name has an alias there)
+check "--recover 1: row 24 names the document" wait_until "name_line | grep -x 'C:\\\\.*\\\\killed\\\\NONAME.DOC'" NONAME.DOC
+check "--recover 1: nothing written before F2" test ! -e "$E2E_DIR/killed/NONAME.DOC"
+send_keys F2
+check "--recover 1: F2 writes it back" wait_file_is "$E2E_DIR/killed/NONAME.DOC" "typed before kill -9"
+check "--recover 1: the copy is gone once saved" wait_until "test -e '$kept' || echo gone" gone
+send_keys F10 Up Enter
+wait_for "quire-exit-0" || fail "--recover 1: Exit did not end quire"
+
 # --- File -> Exit takes the snapshot along ------------------------------------
 mkdir -p "$E2E_DIR/left"
 send_line "clear; cd '$E2E_DIR/left'"

@@ -96,6 +96,31 @@ TEST(CommandLine, MistakesAreSaidInOneLineAndPointToHelp) {
     }
 }
 
+TEST(CommandLine, RecoverTakesTheNumberOfACopyAndNothingElse) {
+    CommandLine line{};
+    ASSERT_TRUE(readArgs({"--recover", "12"}, line));
+    EXPECT_EQ(line.action, StartAction::Recover);
+    EXPECT_EQ(line.copyNumber, 12u);
+    ASSERT_TRUE(readArgs({"--recover"}, line));
+    EXPECT_EQ(line.copyNumber, 0u) << "the list";
+    struct Case {
+        std::vector<const char*> args;
+        const char* error;
+    } cases[] = {
+        {{"--recover", "0"}, "quire: not a number of the --recover list: '0'"},
+        {{"--recover", "+1"}, "quire: not a number of the --recover list: '+1'"},
+        {{"--recover", "a.txt"}, "quire: not a number of the --recover list: 'a.txt'"},
+        {{"--recover", "1", "2"}, "quire: this option stands alone: '--recover'"},
+        {{"a.txt", "--recover"}, "quire: this option stands alone: '--recover'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        std::string error;
+        EXPECT_FALSE(readArgs(c.args, line, &error));
+        EXPECT_EQ(error, std::string(c.error) + "\nTry 'quire --help' for more information.\n");
+    }
+}
+
 class CommandLineFileTest : public FileTest {
 protected:
     // Reads, prepares and opens as the program does (the console standing
@@ -136,6 +161,16 @@ protected:
     void save() {
         scriptKeys({extended(SCAN_F2)});
         dispatchScript();
+    }
+    // As quire --recover N starts: FILE the copy's document, the text the
+    // copy's.
+    bool startFromCopy(const std::string& document, const std::string& copy) {
+        CommandLine line{"quire", StartAction::Edit, document.c_str(), 0, false, false, false, false, 0, copy.c_str()};
+        testing::internal::CaptureStderr();
+        bool prepared = prepareEditor(line);
+        error = testing::internal::GetCapturedStderr();
+        if (prepared) openStartFile(line);
+        return prepared;
     }
 
     std::string error;
@@ -425,6 +460,74 @@ TEST_F(CommandLineFileTest, WhatCannotBeOpenedIsRefusedBeforeAnythingIsShown) {
         EXPECT_EQ(currentPath(), drivePath()) << "the current directory is as it was";
         resetDosForTests();
     }
+}
+
+// quire --recover N: the document is the copy's document, by its own path
+// on row 24, and holds the copy's text, unsaved; F2 puts the text back and
+// only then does the copy go.
+TEST_F(CommandLineFileTest, ACopyOpensAsItsDocumentAndASaveTakesItsPlace) {
+    std::filesystem::create_directories(directory / "docs");
+    std::filesystem::create_directories(directory / "kept");
+    struct Case {
+        const char* what;
+        const char* onDisk;  // nullptr: the document is not there any more
+        const char* copy;
+        std::vector<std::string> lines;
+        const char* saved;
+    } cases[] = {
+        {"over the file", "old\r\ntext", "new\r\ntext\r\n", {"new", "text", ""}, "new\r\ntext\r\n"},
+        {"a file that is gone", nullptr, "only\r\ncopy", {"only", "copy"}, "only\r\ncopy"},
+        // Written under --unix, the copy's lines end in LF: so they are read
+        // and saved back.
+        {"a copy with LF line ends", "a\nb\n", "a\nb\nc\n", {"a", "b", "c", ""}, "a\nb\nc\n"},
+        // Written by a UTF-8 document, it is UTF-8: so it is shown and saved.
+        {"a copy in UTF-8", "caf\xC3\xA9", "caf\xC3\xA9 \xE2\x95\x90\r\nz", {"caf\x82 \xCD", "z"},
+         "caf\xC3\xA9 \xE2\x95\x90\r\nz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetDosForTests();
+        const std::string document = hostPath("docs/NOTES.TXT"), copy = hostPath("kept/copy");
+        std::filesystem::remove(document);
+        if (c.onDisk) writeHostFile("docs/NOTES.TXT", c.onDisk);
+        writeHostFile("kept/copy", c.copy);
+        ASSERT_TRUE(startFromCopy(document, copy)) << error;
+        EXPECT_EQ(nameLine(), drivePath() + "\\docs\\NOTES.TXT");
+        EXPECT_EQ(documentLines(), c.lines);
+        EXPECT_TRUE(documentModified());
+        if (c.onDisk) {
+            EXPECT_EQ(readHostFile("docs/NOTES.TXT"), c.onDisk) << "nothing written before F2";
+        }
+        EXPECT_TRUE(std::filesystem::exists(copy));
+        save();
+        EXPECT_EQ(readHostFile("docs/NOTES.TXT"), c.saved);
+        EXPECT_FALSE(documentModified());
+        EXPECT_FALSE(std::filesystem::exists(copy)) << "put back, the copy goes";
+        runFormat = DocumentFormat{};
+    }
+}
+
+TEST_F(CommandLineFileTest, ACopyStaysUntilItsOwnTextIsSaved) {
+    std::filesystem::create_directories(directory / "kept");
+    writeHostFile("kept/copy", "recovered");
+    writeHostFile("other.txt", "other");
+    const std::string copy = hostPath("kept/copy");
+    // Another file loaded over it, then saved: the copy's text was not.
+    ASSERT_TRUE(startFromCopy(hostPath("NOTES.TXT"), copy)) << error;
+    const uint8_t other[13] = "other.txt";
+    ASSERT_TRUE(loadNamedFile(other));
+    scriptText("X");
+    dispatchScript();
+    save();
+    EXPECT_EQ(readHostFile("other.txt"), "Xther");
+    EXPECT_TRUE(std::filesystem::exists(copy));
+    // A save that fails keeps it too.
+    ASSERT_TRUE(startFromCopy(hostPath("NOTES.TXT"), copy)) << error;
+    std::filesystem::create_directory(directory / "NOTES.TXT");
+    scriptKeys({extended(SCAN_F2), ESC_KEY});
+    dispatchScript();
+    EXPECT_TRUE(documentModified());
+    EXPECT_TRUE(std::filesystem::exists(copy));
 }
 
 }  // namespace

@@ -272,7 +272,11 @@ bool commitReplacement(HostFile& file) {
 FileHandle openFile(const char* name) {
     std::string path;
     if (!hostFileName(name, path)) return NO_FILE;
-    HANDLE h = CreateFileW(winPath(path).c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,
+    return openHostFile(path.c_str());
+}
+
+FileHandle openHostFile(const char* hostPath) {
+    HANDLE h = CreateFileW(winPath(hostPath).c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h == INVALID_HANDLE_VALUE) return NO_FILE;
     if (GetFileType(h) != FILE_TYPE_DISK) {
