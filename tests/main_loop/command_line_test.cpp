@@ -298,6 +298,29 @@ TEST_F(CommandLineFileTest, UnixLineEndsAreKeptOnlyWhenAskedFor) {
         EXPECT_EQ(readHostFile("f.txt"), c.saved);
     }
 
+    // A line added at the end gets the file's line end; a file with none yet
+    // is a Unix file under --unix.
+    struct Added {
+        std::vector<const char*> args;
+        const char* bytes;
+        const char* saved;
+    } added[] = {
+        {{"--unix", "f.txt"}, "one", "one\ntwo"},
+        {{"--unix", "f.txt"}, "", "\ntwo"},
+        {{"--unix", "f.txt"}, "one\r\nend", "one\r\nend\r\ntwo"},
+        {{"f.txt"}, "one", "one\r\ntwo"},
+    };
+    for (const Added& c : added) {
+        SCOPED_TRACE(c.saved);
+        writeHostFile("f.txt", c.bytes);
+        ASSERT_TRUE(startWith(c.args)) << error;
+        scriptKeys({extended(SCAN_INS), extended(SCAN_CTRL_PGDN), extended(SCAN_END), ENTER_KEY});
+        scriptText("two");
+        dispatchScript();
+        save();
+        EXPECT_EQ(readHostFile("f.txt"), c.saved);
+    }
+
     // Without either option, any LF that no CR precedes is refused, naming
     // its line: the default reading would keep it as text, and the next
     // save would change the line ends around it.

@@ -272,13 +272,40 @@ void setCursorLook(RendererState& state, const Screen& grid, std::string& out) {
 // Frames that change at most this many rows go out without brackets.
 constexpr int BARE_ROWS = 2;
 
+// Appends `text` word-wrapped to `cols`, one line per row from `row` on,
+// while rows last; a word longer than a line is cut. Returns the next row.
+int appendWrapped(std::string& out, const std::string& text, int row, int rows, int cols) {
+    size_t at = 0;
+    while (at < text.size() && row < rows) {
+        size_t end = at + static_cast<size_t>(cols);
+        if (end >= text.size()) {
+            end = text.size();
+        } else {
+            size_t space = text.rfind(' ', end);
+            if (space != std::string::npos && space > at) end = space;
+        }
+        out += "\x1b[";
+        appendNumber(out, row + 1);
+        out += ";1H";
+        out.append(text, at, end - at);
+        at = end;
+        while (at < text.size() && text[at] == ' ') ++at;
+        ++row;
+    }
+    return row;
+}
+
+// The window is too small for the screen: say so, and that keys wait, in
+// lines that fit a narrow window.
 void drawNotice(RendererState& state, std::string& out, int rows, int cols) {
-    char text[96];
-    int len = std::snprintf(text, sizeof text, "quire needs a window of at least %dx%d; this one is %dx%d",
-                            SCREEN_COLS, SCREEN_ROWS, cols, rows);
-    if (len > cols) len = cols < 0 ? 0 : cols;
-    out += "\x1b[?2026h\x1b[0m\x1b[?25l\x1b[2J\x1b[H";
-    out.append(text, static_cast<size_t>(len));
+    char size[64];
+    std::snprintf(size, sizeof size, "quire needs a window of at least %dx%d; this one is %dx%d.", SCREEN_COLS,
+                  SCREEN_ROWS, cols, rows);
+    out += "\x1b[?2026h\x1b[0m\x1b[?25l\x1b[2J";
+    if (cols > 0) {
+        int row = appendWrapped(out, size, 0, rows, cols);
+        appendWrapped(out, "Keys do nothing until it is larger.", row, rows, cols);
+    }
     out += "\x1b[?2026l";
     state.noticeShown = true;
     state.noticeRows = rows;

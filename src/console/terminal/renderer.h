@@ -57,9 +57,10 @@ void invalidateRenderer(RendererState& state);
 
 // Appends to `out` the bytes for one frame on a terminal of `rows` × `cols`
 // cells; appends nothing when the terminal already shows `screen`. A window
-// smaller than the grid gets a one-line notice instead, and the full grid
-// comes back once it is large enough; a larger one shows the grid at its top
-// left.
+// smaller than the grid gets a notice instead (what size is needed, and that
+// keys do nothing meanwhile, wrapped to the window's width), and the full
+// grid comes back once it is large enough; a larger one shows the grid at
+// its top left.
 void renderFrame(RendererState& state, const Screen& grid, int rows, int cols, std::string& out);
 
 // The UTF-8 form of a code page 437 byte as it is drawn: 0x00 as a blank,

@@ -211,6 +211,12 @@ bool consoleShiftState(ShiftState& flags) {
     return true;
 }
 
+// The window is too small for the screen, which the renderer then replaces
+// with its notice.
+bool showsNotice() {
+    return session.modes.alternateScreen && (session.rows < SCREEN_ROWS || session.cols < SCREEN_COLS);
+}
+
 // Nothing is drawn once the terminal has been given back.
 void renderScreen() {
     if (!session.modes.alternateScreen || restored) return;
@@ -298,6 +304,9 @@ SessionWake nextSessionKey(SessionKey& key, int idleMs) {
             key = session.queue[session.queueHead];
             session.queueHead = (session.queueHead + 1) % QUEUE_SIZE;
             --session.queueCount;
+            // While the window is too small the notice is all there is to
+            // see: a key would act unseen (F10, Up, Enter is Exit).
+            if (showsNotice()) continue;
             // The console's bytes carry no modifiers; its keyboard state
             // does, read as soon as the key is taken.
             // Pasted text was not typed: no key was held for it.

@@ -52,6 +52,8 @@ void awaitKeyProtocol();
 // back only while the reader decides to wait, so none is missed.
 void setSessionSignals(const sigset_t& signals);
 // Shows the Screen (when rendering) and waits for the next key or signal.
+// While the window is too small to show it, keys are dropped: the notice
+// that takes the Screen's place says so.
 // With `idleMs` >= 0 it also wakes with Idle once that long has passed since
 // the last key it returned (or since the session opened), once per quiet
 // spell: the next Idle comes only after another key.

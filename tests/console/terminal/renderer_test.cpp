@@ -262,20 +262,54 @@ TEST(Renderer, NoCursorStylesWhereTheyAreNotUnderstood) {
     EXPECT_NE(out.find("\x1b[?25h"), std::string::npos);
 }
 
+// The rows a terminal shows, as text with trailing blanks dropped.
+std::vector<std::string> shownRows(const Terminal& term, int rows, int cols) {
+    std::vector<std::string> lines;
+    for (int r = 0; r < rows; ++r) {
+        std::string line;
+        for (int c = 0; c < cols; ++c) {
+            uint32_t ch = term.cell(r, c).chars[0];
+            line += ch >= 0x20 && ch < 0x7F ? static_cast<char>(ch) : ' ';
+        }
+        line.erase(line.find_last_not_of(' ') + 1);
+        lines.push_back(line);
+    }
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
+}
+
 TEST(Renderer, SmallWindowShowsANoticeAndComesBackWhole) {
+    struct Case {
+        int rows, cols;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {20, 60, {"quire needs a window of at least 80x25; this one is 60x20.", "Keys do nothing until it is larger."}},
+        {24, 80, {"quire needs a window of at least 80x25; this one is 80x24.", "Keys do nothing until it is larger."}},
+        {10, 40, {"quire needs a window of at least 80x25;", "this one is 40x10.", "Keys do nothing until it is larger."}},
+        {8, 16, {"quire needs a", "window of at", "least 80x25;", "this one is", "16x8.", "Keys do nothing", "until it is", "larger."}},
+        {3, 16, {"quire needs a", "window of at", "least 80x25;"}},
+        {2, 8, {"quire", "needs a"}},
+        {2, 4, {"quir", "e"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
+        RendererState state;
+        initRenderer(state, false);
+        Screen grid = blankScreen();
+        Terminal term(c.rows, c.cols);
+        term.feed(frame(state, grid, c.rows, c.cols));
+        EXPECT_EQ(shownRows(term, c.rows, c.cols), c.lines);
+        EXPECT_FALSE(term.cursorVisible()) << "no cursor on the notice";
+        EXPECT_EQ(frame(state, grid, c.rows, c.cols), "") << "the notice is drawn once per size";
+    }
+
     RendererState state;
     initRenderer(state, false);
     Screen grid = blankScreen();
     frame(state, grid);
     grid.cells[2][0] = {'x', 0x07};
-    std::string notice = frame(state, grid, 20, 60);
-    EXPECT_NE(notice.find("quire needs a window of at least 80x25; this one is 60x20"), std::string::npos);
-    EXPECT_EQ(notice.find("\x1b[?25h"), std::string::npos) << "no cursor on the notice";
-    EXPECT_EQ(frame(state, grid, 20, 60), "") << "the notice is drawn once per size";
-    std::string narrow = frame(state, grid, 20, 10);
-    EXPECT_NE(narrow.find("quire need\x1b"), std::string::npos) << "cut to the window's width";
-    EXPECT_EQ(narrow.find("quire needs"), std::string::npos);
-
+    EXPECT_NE(frame(state, grid, 20, 60), "");
     Terminal term(25, 80);
     term.feed(frame(state, grid, 25, 80));
     expectShows(term, grid, false);

@@ -266,10 +266,7 @@ TEST_F(TerminalSession, ResizeRepaintsAndSignalsWakeTheReader) {
     winsize small{20, 60, 0, 0};
     ASSERT_EQ(ioctl(term.master, TIOCSWINSZ, &small), 0);
     sessionSignalArrived(SIGWINCH);
-    term.send("a");
     SessionKey k{};
-    // The key was there before the frame: it comes first, unrendered.
-    ASSERT_EQ(nextSessionKey(k), SessionWake::Key);
     std::thread later([&] {
         term.seen("this one is 60x20");
         EXPECT_FALSE(sessionSignalArrived(SIGTERM));
@@ -278,7 +275,29 @@ TEST_F(TerminalSession, ResizeRepaintsAndSignalsWakeTheReader) {
     EXPECT_EQ(nextSessionKey(k), SessionWake::Terminate);
     EXPECT_EQ(sessionSignal(), SIGTERM);
     later.join();
-    EXPECT_NE(term.seen().find("quire needs a window of at least 80x25; this one is 60x20"), std::string::npos);
+    EXPECT_NE(term.seen().find("quire needs a window of at least 80x25; this one is 60x20."), std::string::npos);
+}
+
+TEST_F(TerminalSession, KeysDoNothingWhileTheWindowIsTooSmall) {
+    FakeTerminal term({{QUERY, "\x1b[?62c"}});
+    ASSERT_TRUE(openSession(term.options()));
+    awaitKeyProtocol();
+    SessionKey k{};
+    term.send("x");
+    ASSERT_EQ(nextSessionKey(k, 1000), SessionWake::Key);  // the idle time runs from here
+    auto resizeTo = [&](unsigned short rows, unsigned short cols) {
+        winsize ws{rows, cols, 0, 0};
+        ASSERT_EQ(ioctl(term.master, TIOCSWINSZ, &ws), 0);
+        sessionSignalArrived(SIGWINCH);
+    };
+    resizeTo(20, 60);
+    term.send("\x1b[21~\x1b[A\r");  // F10, Up, Enter: Exit, had they been taken
+    EXPECT_EQ(nextSessionKey(k, 1000), SessionWake::Idle) << "a key came through: scan " << int(k.key.scan);
+    EXPECT_NE(term.seen("larger.").find("Keys do nothing until it is larger."), std::string::npos);
+    resizeTo(25, 80);
+    term.send("b");
+    ASSERT_EQ(nextSessionKey(k), SessionWake::Key);
+    EXPECT_EQ(k.key.ch, 'b');
 }
 
 TEST_F(TerminalSession, APasteEndCutByAPauseStillEndsThePaste) {
