@@ -45,8 +45,15 @@ struct Context {
 
 void emitKey(const Context& ctx, PcKey key) {
     if (!key.valid) return;
+    KeyDecoder& d = ctx.decoder;
+    if (d.afterEsc && !d.inPaste) {
+        PcKey standsFor = standInAfterEsc(key.key, key.shift);
+        if (standsFor.valid) key = standsFor;
+    }
+    // Pasted text was not typed: an Esc in it (or before it) starts nothing.
+    d.afterEsc = !d.inPaste && key.key.scan == SCAN_ESC && key.key.ch == 0x1B && key.shift == 0;
     DecodedEvent event{DecodedKind::Key, key.key, key.shift, 0};
-    event.key.pasted = ctx.decoder.inPaste;
+    event.key.pasted = d.inPaste;
     ctx.sink(event, ctx.sinkContext);
 }
 
@@ -333,6 +340,7 @@ void csiSequence(const Context& ctx, const uint8_t* paramBytes, size_t length, u
             reportedKey(ctx, r);
         } else if (first == 200) {
             ctx.decoder.inPaste = true;
+            ctx.decoder.afterEsc = false;
             ctx.decoder.pasteAfterCr = false;
         } else {
             tildeKey(ctx, first, mods);
@@ -499,7 +507,9 @@ Step parseEscape(const Context& ctx, const uint8_t* b, size_t n) {
     // close together, not Alt with the second; nothing the editor does
     // needs Alt with those keys. So is Esc before a character outside
     // ASCII, which has no Alt code on the PC.
-    if (c == ESC || c >= 0x80) {
+    // Esc and a digit that came together are the digit's stand-in too,
+    // however quickly the two were typed, not Alt with the digit.
+    if (c == ESC || c >= 0x80 || standInAfterEsc(charKey(c, 0).key, 0).valid) {
         emitKey(ctx, charKey(0x1B, 0));
         return taken(1);
     }
@@ -656,3 +666,7 @@ void expireDecoder(KeyDecoder& decoder, DecodedSink sink, void* context) {
 void setDecoderNumLock(KeyDecoder& decoder, bool on) { decoder.numLock = on; }
 
 bool decoderNumLock(const KeyDecoder& decoder) { return decoder.numLock; }
+
+bool decoderAfterEsc(const KeyDecoder& decoder) { return decoder.afterEsc; }
+
+void expireStandIn(KeyDecoder& decoder) { decoder.afterEsc = false; }

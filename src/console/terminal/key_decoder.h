@@ -22,6 +22,9 @@
 //   Shift-Ctrl command too. LF is Enter, and so is kitty's Linefeed key.
 // - Text outside ASCII is its code page 437 byte with scan code 0, or nothing
 //   where code page 437 lacks it; malformed UTF-8 is dropped.
+// - A digit right after Esc is the function key it stands for (1 is F1 ...
+//   0 is F10), for terminals that keep those keys; the Esc is a key too.
+//   The caller ends that chance (expireStandIn) once a longer pause passed.
 // - Pasted text is typed, each key marked as pasted: line ends (CR, LF,
 //   CR LF) are one Enter each, tabs stay, other control codes and escape
 //   sequences are dropped.
@@ -66,6 +69,8 @@ struct KeyDecoder {
     bool stringEscape;     // ... and its last byte was ESC
     bool pasteAfterCr;     // the last pasted byte was CR: an LF now ends no line
     bool numLock;          // the Linux console's Num Lock, for its keypad codes
+    bool afterEsc;         // the last key was Esc: a digit now stands for
+                           // a function key (FUNCTION_STAND_INS)
 };
 
 void initDecoder(KeyDecoder& decoder, DecoderSettings settings);
@@ -92,4 +97,8 @@ void expireDecoder(KeyDecoder& decoder, DecodedSink sink, void* context);
 // Num Lock state, so the decoder keeps that state: seed it from the console
 // at start; the console's Num Lock key (SS3 P) then toggles it.
 void setDecoderNumLock(KeyDecoder& decoder, bool on);
+// True after an Esc, while the next digit would stand for a function key.
+bool decoderAfterEsc(const KeyDecoder& decoder);
+// The pause after the Esc was too long: the next digit is a digit again.
+void expireStandIn(KeyDecoder& decoder);
 bool decoderNumLock(const KeyDecoder& decoder);

@@ -242,6 +242,13 @@ PcKey functionKey(int number, ShiftState mods) {
 
 PcKey textKey(uint8_t c) { return make(0x00, c, 0); }
 
+PcKey standInAfterEsc(KeyEvent key, ShiftState mods) {
+    if (mods & (SHIFT_CTRL | SHIFT_ALT)) return NO_KEY;
+    for (const FunctionStandIn& s : FUNCTION_STAND_INS)
+        if (key.ch == s.digit) return functionKey(s.function, 0);
+    return NO_KEY;
+}
+
 namespace {
 
 // F1-F12 by any of their scan codes, or 0.

@@ -42,6 +42,21 @@ PcKey padDigitKey(uint8_t c, bool numLock, ShiftState mods);
 PcKey padSymbolKey(uint8_t c, ShiftState mods);
 // F1-F12.
 PcKey functionKey(int number, ShiftState mods);
+
+// Stand-ins for keys a terminal may keep for itself (desktop terminals take
+// F1 for their help and F10 for their menu): Esc, then one of these digits
+// soon after, is that function key. The digits run along the top row as the
+// function keys do, 0 last.
+struct FunctionStandIn {
+    uint8_t digit;
+    int function;
+};
+inline constexpr FunctionStandIn FUNCTION_STAND_INS[] = {
+    {'1', 1}, {'2', 2}, {'3', 3}, {'4', 4}, {'5', 5}, {'6', 6}, {'7', 7}, {'8', 8}, {'9', 9}, {'0', 10},
+};
+// The function key that `key` stands for when it comes right after Esc, or
+// no key (not valid) when it stands for nothing.
+PcKey standInAfterEsc(KeyEvent key, ShiftState mods);
 // The extended key `key` (grey block, pad, F1-F12) as the PC gives it with
 // `mods` held, for terminals whose bytes for it carry no modifiers; any other
 // key, or a combination the PC has no code for, comes back as it is.

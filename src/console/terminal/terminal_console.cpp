@@ -172,6 +172,13 @@ const char* protocolName(KeyProtocol protocol) {
     return "";
 }
 
+// A function key that came as a digit after Esc: which one it stood for.
+std::string standInNote(const SessionKey& k) {
+    bool digitOnly = k.byteCount == 1 && k.bytes[0] >= '0' && k.bytes[0] <= '9';
+    if (!digitOnly || k.key.ch != 0 || k.key.scan < SCAN_F1 || k.key.scan > SCAN_F10) return "";
+    return " = F" + std::to_string(k.key.scan - SCAN_F1 + 1) + " (Esc, then " + static_cast<char>(k.bytes[0]) + ")";
+}
+
 }  // namespace
 
 bool openTerminal(TerminationHook onTermination) {
@@ -183,7 +190,8 @@ int runKeyViewer() {
     if (!openOn(false)) return 1;
     awaitKeyProtocol();  // its first line names the protocol
     writeOut(std::string("quire key viewer (") + protocolName(sessionProtocol()) +
-             "): press keys; Esc twice ends.\r\n");
+             "): press keys; Esc twice ends.\r\n"
+             "Esc, then 1 ... 9 or 0 within a second, is F1 ... F10.\r\n");
     int escapes = 0;
     KeyProtocol shown = sessionProtocol();
     for (;;) {
@@ -202,7 +210,7 @@ int runKeyViewer() {
             std::snprintf(line, sizeof line, " %02x", k.bytes[i]);
             text += line;
         }
-        writeOut(text + "\r\n");
+        writeOut(text + standInNote(k) + "\r\n");
         bool esc = k.key.scan == SCAN_ESC;
         escapes = esc ? escapes + 1 : 0;
         if (escapes >= 2) break;

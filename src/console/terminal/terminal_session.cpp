@@ -22,6 +22,9 @@ constexpr int ESCAPE_WAIT_MS = 40;
 // program that died mid-paste, a marker cut off): it ends, so that the keys
 // typed after it are keys again.
 constexpr int PASTE_WAIT_MS = 2000;
+// A digit this soon after Esc stands for a function key; after a longer
+// pause it is typed.
+constexpr int STAND_IN_WAIT_MS = 1000;
 constexpr size_t QUEUE_SIZE = 1024;
 constexpr size_t READ_CHUNK = 512;  // at most one key per byte: fits the queue
 // A whole screen in colour, once, instead of growing to it while painting.
@@ -45,6 +48,7 @@ struct Session {
     std::string frame;
     bool numericPad;  // the console's pad is left out of application mode
     timespec lastKeyAt;  // when the last key was returned, or the session opened
+    timespec escAt;      // when the last Esc was decoded
     bool idleReported;   // Idle has been returned since then
 };
 
@@ -129,13 +133,27 @@ void switchToKitty() {
     rememberExitBytes();
 }
 
+// The bytes of `event` among those fed since the last event: all of them,
+// but for an Esc that the byte after it decided (ESC then ESC, a digit or a
+// character outside ASCII began no sequence): that byte is the next key's.
+size_t bytesOf(const DecodedEvent& event) {
+    bool decidedByNext = event.key.scan == SCAN_ESC && event.key.ch == 0x1B && session.recentCount == 2 &&
+                         session.recent[0] == 0x1B;
+    return decidedByNext ? 1 : session.recentCount;
+}
+
 void onDecoded(const DecodedEvent& event, void*) {
+    size_t own = session.recentCount;
+    if (event.kind == DecodedKind::Key) {
+        if (decoderAfterEsc(session.decoder)) clock_gettime(CLOCK_MONOTONIC, &session.escAt);  // an Esc
+        own = bytesOf(event);
+    }
     if (event.kind == DecodedKind::Key && session.queueCount < QUEUE_SIZE) {
         SessionKey& k = session.queue[(session.queueHead + session.queueCount) % QUEUE_SIZE];
         k.key = event.key;
         k.shift = event.shift;
-        k.byteCount = static_cast<uint8_t>(session.recentCount);
-        std::memcpy(k.bytes, session.recent, session.recentCount);
+        k.byteCount = static_cast<uint8_t>(own);
+        std::memcpy(k.bytes, session.recent, own);
         ++session.queueCount;
     } else if (event.kind != DecodedKind::Key) {
         probeEvent(session.probe, event);
@@ -145,11 +163,14 @@ void onDecoded(const DecodedEvent& event, void*) {
             switchToKitty();
         }
     }
-    session.recentCount = 0;
+    session.recentCount -= own;
+    std::memmove(session.recent, session.recent + own, session.recentCount);
 }
 
 // Byte by byte, so that each key knows the bytes it came in.
 void feedBytes(const uint8_t* bytes, size_t count) {
+    if (decoderAfterEsc(session.decoder) && millisecondsSince(session.escAt) > STAND_IN_WAIT_MS)
+        expireStandIn(session.decoder);
     for (size_t i = 0; i < count; ++i) {
         if (session.recentCount < sizeof session.recent) session.recent[session.recentCount++] = bytes[i];
         feedDecoder(session.decoder, bytes + i, 1, onDecoded, nullptr);

@@ -401,7 +401,6 @@ TEST(KeyDecoderTest, AltWithAKey) {
     expectCases({
         {"\x1bx", {key(0x2D, 0x00, A)}},
         {"\x1bX", {key(0x2D, 0x00, A)}},
-        {"\x1b" "1", {key(0x78, 0x00, A)}},
         {"\x1b-", {key(0x82, 0x00, A)}},
         {"\x1b;", {key(0x27, 0x00, A)}},
         {"\x1b\r", {key(0x1C, 0x00, A)}},
@@ -427,6 +426,44 @@ TEST(KeyDecoderTest, EscBeforeAnotherSequenceIsAKeyOfItsOwn) {
         {"\x1b\x1b\x1b", {esc, esc, esc}},
         {"\x1b\x1b" "a", {esc, key(0x1E, 0x00, A)}},
     });
+}
+
+// Esc, then a digit, is the function key the digit stands for; the Esc is
+// a key as well. Only the first key after an Esc counts, and only a digit.
+TEST(KeyDecoderTest, EscThenADigitStandsForAFunctionKey) {
+    const Ev esc = key(0x01, 0x1B);
+    expectCases({
+        {"\x1b" "1", {esc, key(0x3B, 0)}},
+        {"\x1b" "2", {esc, key(0x3C, 0)}},
+        {"\x1b" "9", {esc, key(0x43, 0)}},
+        {"\x1b" "0", {esc, key(0x44, 0)}},
+        {"\x1b" "12", {esc, key(0x3B, 0), key(0x03, '2')}},
+        {"\x1b\x1b" "3", {esc, esc, key(0x3D, 0)}},
+        {CSI "27u" CSI "48;;48u", {esc, key(0x44, 0)}},  // kitty reporting every key
+        {CSI "27u" CSI "57400;129;49u", {esc, key(0x3B, 0)}},  // the pad's 1
+        {"\x1b" "!", {key(0x78, 0x00, A)}},  // Alt-Shift-1: no digit
+        {"\x1b" "a1", {key(0x1E, 0x00, A), key(0x02, '1')}},
+        {"\x1b" CSI "A" "1", {esc, key(0x48, 0xE0), key(0x02, '1')}},
+        {CSI "27;3u" "1", {key(0x01, 0x00, A), key(0x02, '1')}},  // Alt-Esc
+        {CSI "27;5;49~", {}},                                      // Ctrl-1 still has no code
+        {"1", {key(0x02, '1')}},
+        // Pasted text was not typed: an Esc before or inside it starts nothing.
+        {CSI "200~\x1b" "1" CSI "201~", {pk(0x02, '1')}},
+        {"\x1b" CSI "200~" "1" CSI "201~", {esc, pk(0x02, '1')}},
+        {"\x1b" CSI "200~x" CSI "201~" "1", {esc, pk(0x2D, 'x'), key(0x02, '1')}},
+    });
+    // After a pause the caller ends the chance: the digit is typed.
+    KeyDecoder decoder;
+    initDecoder(decoder, {});
+    std::vector<Ev> events;
+    const uint8_t esc1[] = {0x1B}, one[] = {'1'};
+    feedDecoder(decoder, esc1, 1, collect, &events);
+    expireDecoder(decoder, collect, &events);
+    EXPECT_TRUE(decoderAfterEsc(decoder));
+    expireStandIn(decoder);
+    EXPECT_FALSE(decoderAfterEsc(decoder));
+    feedDecoder(decoder, one, 1, collect, &events);
+    EXPECT_EQ(events, (std::vector<Ev>{esc, key(0x02, '1')}));
 }
 
 TEST(KeyDecoderTest, AltWithABlockLetterIsTheCommandInEveryForm) {

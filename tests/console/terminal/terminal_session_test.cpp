@@ -362,6 +362,28 @@ TEST_F(TerminalSession, EscJustBeforeAFunctionKeyIsTwoKeys) {
     }
 }
 
+TEST_F(TerminalSession, ADigitWithinASecondOfEscIsAFunctionKeyAndLaterItIsTyped) {
+    FakeTerminal term({{QUERY, "\x1b[?62c"}});
+    ASSERT_TRUE(openSession(term.options(false)));
+    awaitKeyProtocol();
+    struct Case {
+        int pauseMs;
+        uint8_t scan, ch;
+    };
+    for (const Case& c : {Case{300, SCAN_F10, 0x00}, Case{1300, 0x0B, '0'}}) {
+        SCOPED_TRACE(c.pauseMs);
+        term.send("\x1b");
+        SessionKey k{};
+        ASSERT_EQ(nextSessionKey(k), SessionWake::Key);
+        EXPECT_EQ(k.key.scan, SCAN_ESC) << "the Esc comes at once, not after the pause";
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.pauseMs));
+        term.send("0");
+        ASSERT_EQ(nextSessionKey(k), SessionWake::Key);
+        EXPECT_EQ(k.key.scan, c.scan);
+        EXPECT_EQ(k.key.ch, c.ch);
+    }
+}
+
 TEST_F(TerminalSession, AFrameIsSentWholeWhenTheTerminalIsNonBlockingAndSlow) {
     // Another program may leave the terminal's file non-blocking; a full
     // frame is larger than the terminal's buffer.
