@@ -244,8 +244,10 @@ PcKey textKey(uint8_t c) { return make(0x00, c, 0); }
 
 PcKey standInAfterEsc(KeyEvent key, ShiftState mods) {
     if (mods & (SHIFT_CTRL | SHIFT_ALT)) return NO_KEY;
+    // The top row's digits only: the pad's are keys of their own (with Num
+    // Lock off its arrows), which may well follow an Esc.
     for (const FunctionStandIn& s : FUNCTION_STAND_INS)
-        if (key.ch == s.digit) return functionKey(s.function, 0);
+        if (key.ch == s.digit && key.scan == SCAN_OF[s.digit]) return functionKey(s.function, 0);
     return NO_KEY;
 }
 

@@ -45,8 +45,8 @@ PcKey functionKey(int number, ShiftState mods);
 
 // Stand-ins for keys a terminal may keep for itself (desktop terminals take
 // F1 for their help and F10 for their menu): Esc, then one of these digits
-// soon after, is that function key. The digits run along the top row as the
-// function keys do, 0 last.
+// soon after, is that function key. The digits are the top row's, which run
+// along it as the function keys do, 0 last.
 struct FunctionStandIn {
     uint8_t digit;
     int function;

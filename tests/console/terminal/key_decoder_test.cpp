@@ -440,7 +440,8 @@ TEST(KeyDecoderTest, EscThenADigitStandsForAFunctionKey) {
         {"\x1b" "12", {esc, key(0x3B, 0), key(0x03, '2')}},
         {"\x1b\x1b" "3", {esc, esc, key(0x3D, 0)}},
         {CSI "27u" CSI "48;;48u", {esc, key(0x44, 0)}},  // kitty reporting every key
-        {CSI "27u" CSI "57400;129;49u", {esc, key(0x3B, 0)}},  // the pad's 1
+        {CSI "27u" CSI "57400;129;49u", {esc, key(0x4F, '1')}},  // the pad's 1 is a key of its own
+        {"\x1b" SS3 "r", {esc, key(0x50, '2')}},
         {"\x1b" "!", {key(0x78, 0x00, A)}},  // Alt-Shift-1: no digit
         {"\x1b" "a1", {key(0x1E, 0x00, A), key(0x02, '1')}},
         {"\x1b" CSI "A" "1", {esc, key(0x48, 0xE0), key(0x02, '1')}},
