@@ -4,7 +4,8 @@ MAKEFLAGS += --no-print-directory
 # make test: build and run every test: unit and behaviour tests, fuzz
 #            targets and end-to-end tests, then the same tests (but the
 #            end-to-end ones) under AddressSanitizer and UBSan.
-# make windows: cross-build for Windows with mingw-w64, in build-win/.
+# make windows: cross-build quire.exe for Windows with mingw-w64, in build-win/;
+#            make test also runs its tests under Wine.
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 WINDOWS_BUILD ?= build-win
@@ -13,7 +14,7 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 
-.PHONY: all run run-window test deps test-deps configure build build-sanitize windows bench bench-peers fuzz install clean
+.PHONY: all run run-window test deps test-deps configure build build-sanitize windows windows-test bench bench-peers fuzz install clean
 
 all: build
 
@@ -39,6 +40,13 @@ windows:
 	@cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
+# quire.exe's tests and end-to-end runs under Wine, where mingw-w64 and Wine
+# are installed (scripts/ensure-deps.sh --test installs both).
+windows-test:
+	@if command -v $(MINGW_CXX) >/dev/null && command -v wine >/dev/null; then \
+		$(MAKE) windows && ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS); \
+	else echo "mingw-w64 or Wine is missing: quire.exe is not tested"; fi
+
 # Only the program that runs is built: the tests and benchmarks wait for
 # make test and make bench, so a fresh clone starts in seconds.
 run: configure
@@ -57,6 +65,7 @@ test: test-deps build build-sanitize
 	@scripts/check-source.sh
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS) -LE e2e
+	@$(MAKE) windows-test
 
 bench: build
 	@./$(BUILD)/quire_bench

@@ -2,6 +2,11 @@
 # (src/console/windows/) and the Win32 host (src/host/windows/), cross-built
 # with mingw-w64 (cmake/mingw-w64.cmake) and linked statically, so that it
 # needs no DLL beyond the system's.
+# GoogleTest from Debian's sources (googletest), built for Windows with the
+# rest; its own warnings are not ours.
+set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
 add_compile_options(-Wall -Wextra -Werror -Wshadow)
 add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX UNICODE _UNICODE _WIN32_WINNT=0x0601)
 add_link_options(-static)
@@ -36,3 +41,38 @@ add_executable(quire ${QUIRE_PROGRAM_ONLY})
 # wmain: the arguments as the system has them, in UTF-16.
 target_link_options(quire PRIVATE -municode)
 target_link_libraries(quire PRIVATE quire_console quire_core)
+
+# The test program: the editor library's own tests that need no POSIX host
+# (it is compiled unchanged, so they run as they do on Linux), and the
+# Windows console's and host's tests, run under Wine (scripts/wine-run.sh)
+# with a Wine prefix inside this build tree.
+set(QUIRE_PORTABLE_TESTS
+  tests/blocks/block_commands_test.cpp
+  tests/console/escaped_text_test.cpp
+  tests/console/screen_test.cpp
+  tests/console/utf8_test.cpp
+  tests/editor/cursor_moves_test.cpp
+  tests/editor/fixed_rows_test.cpp
+  tests/editor/modified_flag_test.cpp
+  tests/editor/random_keys_test.cpp
+  tests/editor/text_entry_lines_test.cpp
+  tests/editor/text_entry_pool_test.cpp
+  tests/editor/text_entry_typing_test.cpp
+  tests/store/line_index_test.cpp
+  tests/store/line_store_test.cpp
+  tests/support/editor_model.cpp
+  tests/support/editor_model_blocks.cpp
+  tests/support/memory_console.cpp)
+list(TRANSFORM QUIRE_PORTABLE_TESTS PREPEND ${PROJECT_SOURCE_DIR}/)
+file(GLOB QUIRE_WINDOWS_TESTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/windows/*_test.cpp)
+add_executable(quire_tests ${QUIRE_PORTABLE_TESTS} ${QUIRE_WINDOWS_TESTS})
+target_link_libraries(quire_tests PRIVATE quire_console quire_core gtest gtest_main)
+
+enable_testing()
+set(QUIRE_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+set(QUIRE_WINE_RUN bash ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh ${QUIRE_WINE_PREFIX})
+# The prefix is made once, before the tests that use it.
+add_test(NAME wine_prefix COMMAND ${QUIRE_WINE_RUN} wineboot --init)
+set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
+add_test(NAME windows_unit COMMAND ${QUIRE_WINE_RUN} $<TARGET_FILE:quire_tests>)
+set_tests_properties(windows_unit PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)

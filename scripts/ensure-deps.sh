@@ -18,10 +18,12 @@ if [[ "${1:-}" == "--test" ]]; then
     # under Xvfb) and both terminals need a font; x11-apps and imagemagick
     # take the README screenshot; valgrind checks the editor's memory use;
     # x11-xkb-utils switches the window test's keyboard layout; strace
-    # shows the order in which a save writes, flushes and renames.
+    # shows the order in which a save writes, flushes and renames; mingw-w64
+    # builds quire.exe and Wine runs its tests.
     packages+=(cups-daemon cups-client cups-bsd xvfb xterm xdotool kitty x11-utils procps libgl1
                libgl1-mesa-dri libegl1 fonts-dejavu-core x11-apps
-               imagemagick valgrind x11-xkb-utils xkb-data strace "${window_packages[@]}")
+               imagemagick valgrind x11-xkb-utils xkb-data strace "${window_packages[@]}"
+               g++-mingw-w64-x86-64-posix wine wine64)
 fi
 
 missing=()

@@ -73,6 +73,19 @@ CHAR_INFO consoleCellOf(Cell cell) {
     return out;
 }
 
+int changedRowRuns(const CHAR_INFO (*shown)[SCREEN_COLS], const CHAR_INFO (*cells)[SCREEN_COLS], bool shownValid,
+                   RowRun out[SCREEN_ROWS]) {
+    int count = 0;
+    for (int r = 0; r < SCREEN_ROWS; ++r) {
+        if (shownValid && sameRow(cells[r], shown[r])) continue;
+        if (count > 0 && out[count - 1].last == r - 1)
+            out[count - 1].last = r;
+        else
+            out[count++] = {r, r};
+    }
+    return count;
+}
+
 int cursorSizeOf(uint8_t start, uint8_t end) {
     if (start > end) return 0;
     int lines = end - start + 1;
@@ -97,18 +110,9 @@ void presentScreen(ConsoleDisplay& display, const Screen& from, int windowCols, 
     CHAR_INFO cells[SCREEN_ROWS][SCREEN_COLS];
     for (int r = 0; r < SCREEN_ROWS; ++r)
         for (int c = 0; c < SCREEN_COLS; ++c) cells[r][c] = consoleCellOf(from.cells[r][c]);
-    // Runs of changed rows, each in one call.
-    for (int r = 0; r < SCREEN_ROWS;) {
-        if (display.shownValid && sameRow(cells[r], display.shown[r])) {
-            ++r;
-            continue;
-        }
-        int last = r;
-        while (last + 1 < SCREEN_ROWS && !(display.shownValid && sameRow(cells[last + 1], display.shown[last + 1])))
-            ++last;
-        writeRows(display.buffer, cells, r, last);
-        r = last + 1;
-    }
+    RowRun runs[SCREEN_ROWS];
+    int count = changedRowRuns(display.shown, cells, display.shownValid, runs);
+    for (int i = 0; i < count; ++i) writeRows(display.buffer, cells, runs[i].first, runs[i].last);
     std::memcpy(display.shown, cells, sizeof cells);
     display.shownValid = true;
     placeCursor(display, from);

@@ -29,6 +29,15 @@ struct ConsoleDisplay {
 
 // The console's cell for a Screen cell.
 CHAR_INFO consoleCellOf(Cell cell);
+
+// Rows first..last, written in one call.
+struct RowRun {
+    int first, last;
+};
+// The runs of rows of `cells` that differ from `shown` (every row when
+// `shown` is not valid), top to bottom; returns how many.
+int changedRowRuns(const CHAR_INFO (*shown)[SCREEN_COLS], const CHAR_INFO (*cells)[SCREEN_COLS], bool shownValid,
+                   RowRun out[SCREEN_ROWS]);
 // The console's cursor size (1-100 percent of the cell) for the PC cursor
 // shape, 0 for a hidden cursor.
 int cursorSizeOf(uint8_t start, uint8_t end);

@@ -46,6 +46,10 @@ constexpr FileHandle FIRST_HANDLE = 5;
 constexpr size_t FLUSH_SIZE = 64 * 1024;
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr int TEMPORARY_TRIES = 100;
+// What a saved file keeps of the old one's attributes (a read-only one is
+// never saved over).
+constexpr DWORD KEPT_ATTRIBUTES = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 std::vector<HostFile> files;
 
@@ -233,6 +237,8 @@ bool replaceTarget(HostFile& file) {
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) ||
                (GetLastError() == ERROR_ALREADY_EXISTS && replaceTarget(file));
+    // ReplaceFileW keeps them too, where the file system lets it.
+    SetFileAttributesW(temp.c_str(), attributes & KEPT_ATTRIBUTES);
     std::string backupName;
     HANDLE backup = createTemporary(parentOf(file.target), backupName);
     closeHandle(backup);
@@ -251,9 +257,7 @@ bool replaceTarget(HostFile& file) {
     }
     removeFile(backupName);
     if (error == ERROR_UNABLE_TO_REMOVE_REPLACED || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT) return false;
-    // A file system without ReplaceFileW: a plain replacing rename, the new
-    // file given the target's attributes first.
-    SetFileAttributesW(temp.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+    // A file system without ReplaceFileW: a plain replacing rename.
     return MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 

@@ -213,29 +213,25 @@ HostFileKind lookAtHostFile(const char* path, const char* directory, const char*
     *reason = nullptr;
     std::wstring w = winPath(fullHostPath(path));
     DWORD a = GetFileAttributesW(w.c_str());
-    if (a == INVALID_FILE_ATTRIBUTES) {
-        DWORD error = GetLastError();
-        DWORD dirAttributes = GetFileAttributesW(winPath(fullHostPath(directory)).c_str());
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY) {
-            if (dirAttributes == INVALID_FILE_ATTRIBUTES) return HostFileKind::NoDirectory;
-            if (!(dirAttributes & FILE_ATTRIBUTE_DIRECTORY)) return HostFileKind::NotADirectory;
-        }
-        if (error != ERROR_FILE_NOT_FOUND) {
-            *reason = errorText(error);
-            return HostFileKind::Unreadable;
-        }
-        return HostFileKind::Missing;
-    }
-    if (a & FILE_ATTRIBUTE_DIRECTORY) return HostFileKind::Directory;
+    if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY)) return HostFileKind::Directory;
+    // Opening it is the one sure test, and tells devices (NUL, CON) apart.
     HANDLE h = CreateFileW(w.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        *reason = errorText(GetLastError());
-        return HostFileKind::Unreadable;
+    if (h != INVALID_HANDLE_VALUE) {
+        bool disk = GetFileType(h) == FILE_TYPE_DISK;
+        CloseHandle(h);
+        return disk ? HostFileKind::Readable : HostFileKind::Special;
     }
-    bool disk = GetFileType(h) == FILE_TYPE_DISK;
-    CloseHandle(h);
-    return disk ? HostFileKind::Readable : HostFileKind::Special;
+    DWORD error = GetLastError();
+    if (a == INVALID_FILE_ATTRIBUTES &&
+        (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY)) {
+        DWORD dirAttributes = GetFileAttributesW(winPath(fullHostPath(directory)).c_str());
+        if (dirAttributes == INVALID_FILE_ATTRIBUTES) return HostFileKind::NoDirectory;
+        if (!(dirAttributes & FILE_ATTRIBUTE_DIRECTORY)) return HostFileKind::NotADirectory;
+        if (error == ERROR_FILE_NOT_FOUND) return HostFileKind::Missing;
+    }
+    *reason = errorText(error);
+    return HostFileKind::Unreadable;
 }
 
 const char* whyUnlistable(const char* directory) {
