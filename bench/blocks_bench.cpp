@@ -83,4 +83,32 @@ void BM_CopyAndDeleteBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyAndDeleteBlock)->Unit(benchmark::kMicrosecond);
 
+// Delete Block of 60,000 lines undone, and redone, each with the repaint
+// that follows. The block is deleted once, outside the timing; the other
+// move of each pair runs outside the timing too.
+void undoRedoDeletedBlock(benchmark::State& state, bool timeUndo) {
+    constexpr unsigned BLOCK_LINES = 60000;
+    buildBenchDocument(LINES);
+    placeAt(LINES - 10, 1, BLOCK_LINES + 1);
+    command(SCAN_LETTER_D);
+    const KeyEvent backspace{SCAN_BACKSPACE, 0x00};
+    bool bothWays = true;
+    for (auto _ : state) {
+        if (!timeUndo) state.PauseTiming();
+        dispatchKey(backspace, SHIFT_ALT);
+        bothWays = bothWays && editor.lineCount == LINES;
+        if (!timeUndo) state.ResumeTiming();
+        if (timeUndo) state.PauseTiming();
+        dispatchKey(backspace, SHIFT_ALT | SHIFT_LEFT);
+        bothWays = bothWays && editor.lineCount == LINES - BLOCK_LINES;
+        if (timeUndo) state.ResumeTiming();
+        benchmark::DoNotOptimize(screen.cells[12][0]);
+    }
+    if (!bothWays) state.SkipWithError("the block was not put back and deleted again");
+}
+void BM_UndoDeleteBlockOf60000Lines(benchmark::State& state) { undoRedoDeletedBlock(state, true); }
+void BM_RedoDeleteBlockOf60000Lines(benchmark::State& state) { undoRedoDeletedBlock(state, false); }
+BENCHMARK(BM_UndoDeleteBlockOf60000Lines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedoDeleteBlockOf60000Lines)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -13,7 +13,7 @@
 // of room come often: short inputs reach deep states that way. The second
 // chooses the decoder settings and whether a block is marked, seeds how the
 // rest is cut into reads and where the wait for more bytes runs out, and
-// for half the inputs turns the bytes from 0xE0 up into whole key
+// for half the inputs turns the bytes from 0xDC up into whole key
 // sequences, which random bytes almost never spell.
 #include <ftw.h>
 #include <sys/stat.h>
@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -109,25 +110,27 @@ void removeInputTree() {
     }
 }
 
-// Keys in the forms terminals send them, a few protocols mixed, and the
-// brackets of a paste.
-constexpr const char* TOKENS[32] = {
+// Keys in the forms terminals send them, a few protocols mixed, the
+// brackets of a paste, and undo and redo in their forms.
+constexpr const char* TOKENS[] = {
     "\x1b[A",     "\x1b[B",     "\x1b[C",      "\x1b[D",      "\x1b[H",      "\x1b[F",
     "\x1b[5~",    "\x1b[6~",    "\x1b[2~",     "\x1b[3~",     "\x1b[5;5~",   "\x1b[6;5~",
     "\x1bOQ",     "\x1bOR",     "\r",          "\x7f",        "\x1b[110;6u", "\x1b[121;6u",
     "\x1b[98;6u", "\x1b[107;6u", "\x1b[104;6u", "\x1b[109;6u", "\x1b[111;6u", "\x1b[100;6u",
     "\x1b",       "0123456789abcdef", "\t", "\xc3\xa9", "\x1b[200~", "\x1b[201~",
-    "\x1b[21~",   "\x1bOP",
+    "\x1b[21~",   "\x1bOP",     "\x1b\x7f",     "\x1br",       "\x1b[127;4u", "\x1b[27;3;127~",
 };
+// Bytes from here up stand for the tokens.
+constexpr unsigned FIRST_TOKEN = 0x100 - std::size(TOKENS);
 
 std::vector<uint8_t> expandTokens(const uint8_t* data, size_t size) {
     std::vector<uint8_t> bytes;
     for (size_t i = 0; i < size; ++i) {
-        if (data[i] < 0xE0) {
+        if (data[i] < FIRST_TOKEN) {
             bytes.push_back(data[i]);
             continue;
         }
-        const char* token = TOKENS[data[i] - 0xE0];
+        const char* token = TOKENS[data[i] - FIRST_TOKEN];
         bytes.insert(bytes.end(), token, token + std::strlen(token));
     }
     return bytes;

@@ -11,8 +11,10 @@ DocumentFormat documentFormat;
 
 namespace {
 
-// The store's change count when the document last agreed with its file.
+// The store's change count when the document last agreed with its file,
+// and where the history was then.
 uint64_t unmodifiedAt = 0;
+uint64_t unmodifiedPosition = 0;
 bool modifiedUnchanged = false;  // markDocumentModified() since the last agreement
 
 constexpr int WINDOW_TOP_ROW = 2;
@@ -83,9 +85,14 @@ void newDocument() {
 bool documentModified() { return modifiedUnchanged || lineStoreChanges() != unmodifiedAt; }
 void markDocumentUnmodified() {
     unmodifiedAt = lineStoreChanges();
+    unmodifiedPosition = historyPosition();
     modifiedUnchanged = false;
 }
 void markDocumentModified() { modifiedUnchanged = true; }
+
+void markUnmodifiedIfSaved() {
+    if (historyPosition() == unmodifiedPosition) unmodifiedAt = lineStoreChanges();
+}
 
 // A Ctrl-Z is dropped wherever it stands when a file is read. A code page 437
 // document types it all the same, as DOS editors did; a UTF-8 document

@@ -73,6 +73,11 @@ void markDocumentUnmodified();
 // (text recovered from a kept copy): modified until the next save, load or
 // New.
 void markDocumentModified();
+// After an undo or redo: the document agrees with its file again when the
+// history is back where it was when they last agreed (and no kept copy was
+// opened since). A save keeps the history, so undo and redo can pass that
+// state either way.
+void markUnmodifiedIfSaved();
 
 // Fixed rows and the banner.
 void drawFrame();

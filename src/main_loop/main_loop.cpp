@@ -7,6 +7,7 @@
 #include "blocks/blocks.h"
 #include "editor/editor.h"
 #include "files/files.h"
+#include "main_loop/undo_steps.h"
 #include "menus/menus.h"
 #include "store/line_store.h"
 
@@ -95,6 +96,19 @@ void runExtendedKey(uint8_t scan) {
         }
 }
 
+// Alt-Backspace, with or without Shift: the PC gives scan code 0x0E and
+// character code 0x00 for no other key.
+bool isUndoOrRedo(KeyEvent key) { return key.ch == 0x00 && key.scan == SCAN_BACKSPACE; }
+
+StepKind kindOfCharacter(uint8_t ch) {
+    switch (ch) {
+    case 0x08: return StepKind::Backspace;
+    case 0x0D:
+    case 0x1B: return StepKind::Other;
+    default: return StepKind::Typing;
+    }
+}
+
 }  // namespace
 
 void startEditor() {
@@ -133,16 +147,30 @@ void dispatchKey(KeyEvent key, ShiftState shift) {
     // Pasted text only ever types; the decoder has dropped all but text,
     // Enter and Tab from it.
     if (key.pasted) {
-        if (!isExtended(key)) pasteCharacter(key.ch);
+        if (isExtended(key)) return;
+        beginKeyStep(StepKind::Paste);
+        pasteCharacter(key.ch);
+        endKeyStep();
         return;
     }
     endPaste();
     // A Shift-Ctrl key never types, moves or opens anything.
-    if (isShiftCtrl(shift))
+    if (isShiftCtrl(shift)) {
+        beginKeyStep(StepKind::Other);
         runBlockCommand(key.scan);
-    else if (isExtended(key))
+    } else if (isExtended(key) && isUndoOrRedo(key)) {
+        if (shift & (SHIFT_LEFT | SHIFT_RIGHT))
+            redoNextStep();
+        else
+            undoLastStep();
+        return;
+    } else if (isExtended(key)) {
+        beginKeyStep(key.scan == SCAN_DEL ? StepKind::Delete : StepKind::Other);
         runExtendedKey(key.scan);
-    else
+    } else {
+        beginKeyStep(kindOfCharacter(key.ch));
         typeCharacter(key.ch);
+    }
+    endKeyStep();
 }
 

@@ -8,17 +8,12 @@
 
 #include <cstring>
 
+#include "store/block_pool.h"
+
 WorkingLine workingLine;
 LinePosition linePosition;
 
 namespace {
-
-// Offsets inside a block; 16-bit links are stored little-endian.
-constexpr size_t NEXT_LINE_AT = 0;
-constexpr size_t LENGTH_AT = 2;
-constexpr size_t HEAD_TEXT_AT = 3;
-constexpr size_t LINK_AT = 30;  // continuation link, head or continuation block
-constexpr size_t FREE_LINK_AT = 0;
 
 constexpr BlockHandle TOP = 1;
 constexpr BlockHandle BOTTOM = 2;
@@ -38,6 +33,11 @@ unsigned poolLimit = MAX_POOL_BLOCKS;  // highest handle the pool may reach
 BlockHandle freeHead = 0;
 BlockHandle freeTail = 0;
 unsigned freeCount = 0;
+// Beside the list in the blocks, outside the pool: which blocks are free,
+// and the one before each in the list (0 for the head), so that the history
+// can take back a given block from anywhere in the list.
+bool isFree[MAX_POOL_BLOCKS + 1];
+BlockHandle freePrevious[MAX_POOL_BLOCKS + 1];
 uint64_t changes = 0;  // never reset: a count remembered across a reset stays comparable
 
 uint8_t* bytesOf(BlockHandle h) { return pool[h].bytes; }
@@ -116,12 +116,39 @@ void linesChangeAfterLine(BlockHandle line) {
 
 }  // namespace
 
+uint8_t* poolBlock(BlockHandle h) { return bytesOf(h); }
+BlockHandle readLink(BlockHandle h, size_t at) { return read16(h, at); }
+void writeLink(BlockHandle h, size_t at, BlockHandle value) { write16(h, at, value); }
+
+bool blockIsFree(BlockHandle h) { return isFree[h]; }
+
+void takeFreeBlock(BlockHandle h) {
+    const BlockHandle before = freePrevious[h];
+    const BlockHandle after = read16(h, FREE_LINK_AT);
+    if (before == 0)
+        freeHead = after;
+    else
+        write16(before, FREE_LINK_AT, after);
+    if (after == 0)
+        freeTail = before;
+    else
+        freePrevious[after] = before;
+    isFree[h] = false;
+    --freeCount;
+}
+
+void forgetLinePositions() { forgetIndex(); }
+void countChange() { ++changes; }
+
 void resetLineStore() {
     makeSentinel(TOP, TOP_TEXT, BOTTOM);
     makeSentinel(BOTTOM, BOTTOM_TEXT, 0);
+    // Blocks from a run before are free no more: the pool starts again.
+    for (unsigned h = FIRST_ALLOCATABLE; h < poolTop; ++h) isFree[h] = false;
     poolTop = FIRST_ALLOCATABLE;
     freeHead = freeTail = 0;
     freeCount = 0;
+    clearHistory();
     linePosition = {TOP, TOP};
     workingLine.length = 0;
     forgetIndex();
@@ -134,7 +161,11 @@ BlockHandle allocateBlock() {
     if (freeHead != 0) {
         BlockHandle h = freeHead;
         freeHead = read16(h, FREE_LINK_AT);
-        if (freeHead == 0) freeTail = 0;
+        if (freeHead == 0)
+            freeTail = 0;
+        else
+            freePrevious[freeHead] = 0;
+        isFree[h] = false;
         --freeCount;
         return h;
     }
@@ -151,6 +182,8 @@ void releaseBlock(BlockHandle block) {
         freeHead = block;
     else
         write16(freeTail, FREE_LINK_AT, block);
+    freePrevious[block] = freeTail;
+    isFree[block] = true;
     freeTail = block;
     ++freeCount;
 }
@@ -230,6 +263,7 @@ void loadWorkingLine() {
 void storeWorkingLine() {
     ++changes;
     BlockHandle head = linePosition.current;
+    historyBeforeStore(head);
     unsigned had = continuationBlocksFor(lengthOf(head));
     unsigned need = continuationBlocksFor(workingLine.length);
 
@@ -263,6 +297,7 @@ BlockHandle linkEmptyLine(BlockHandle line) {
     ++changes;
     linesChangeAfterLine(line);
     BlockHandle fresh = allocateBlock();
+    if (fresh != 0) historyBeforeLink(line, fresh);
     write16(fresh, NEXT_LINE_AT, read16(line, NEXT_LINE_AT));
     bytesOf(fresh)[LENGTH_AT] = 0;
     write16(fresh, LINK_AT, 0);
@@ -273,6 +308,7 @@ BlockHandle linkEmptyLine(BlockHandle line) {
 void removeLine() {
     ++changes;
     BlockHandle gone = linePosition.current;
+    historyBeforeRemove(linePosition.previous, gone);
     linesChangeAfterLine(linePosition.previous);
     write16(linePosition.previous, NEXT_LINE_AT, read16(gone, NEXT_LINE_AT));
     BlockHandle chain = continuationOf(gone);
@@ -283,6 +319,7 @@ void removeLine() {
 void clearDocument() {
     ++changes;
     forgetIndex();
+    clearHistory();
     BlockHandle first = read16(TOP, NEXT_LINE_AT);
     releaseChain(continuationOf(first));
     BlockHandle line = read16(first, NEXT_LINE_AT);
@@ -302,6 +339,7 @@ void clearDocument() {
 BlockHandle nextLineLink(BlockHandle line) { return read16(line, NEXT_LINE_AT); }
 void setNextLineLink(BlockHandle line, BlockHandle next) {
     ++changes;
+    historyBeforeRelink(line);
     linesChangeAfterLine(line);
     write16(line, NEXT_LINE_AT, next);
 }
@@ -368,6 +406,7 @@ const char* checkFreeList() {
     BlockHandle last = 0;
     for (BlockHandle h = freeHead; h != 0; h = read16(h, FREE_LINK_AT)) {
         if (const char* e = claim(h, IN_FREE_LIST)) return e;
+        if (freePrevious[h] != last) return "a free block does not know the one before it";
         last = h;
         ++count;
     }
@@ -407,8 +446,10 @@ const char* checkLineStore(unsigned lineCount, unsigned blockBegin, unsigned blo
     if (const char* e = checkChain(lineCount)) return e;
     if (const char* e = checkFreeList()) return e;
     if (const char* e = checkIndex(lineCount)) return e;
-    for (unsigned h = FIRST_ALLOCATABLE; h < poolTop; ++h)
+    for (unsigned h = FIRST_ALLOCATABLE; h < poolTop; ++h) {
         if (owner[h] == UNSEEN) return "a block is neither in a line nor free";
+        if (isFree[h] != (owner[h] == IN_FREE_LIST)) return "a block's free mark is wrong";
+    }
     if (blockBegin < 1 || blockBegin > lineCount) return "blockBegin is outside 1 … lineCount";
     if (blockEnd < 1 || blockEnd > lineCount) return "blockEnd is outside 1 … lineCount";
     return nullptr;

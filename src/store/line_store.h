@@ -125,6 +125,58 @@ uint64_t lineStoreChanges();
 // Raw access for borrowers of blocks (the Load dialog's entry list).
 uint8_t* blockBytes(BlockHandle block);
 
+// --- History: undo and redo ------------------------------------------------
+//
+// While a step is open, every change to the lines is recorded with what it
+// replaced, outside the pool (the pool's capacity stays exactly what it is).
+// Undoing a step puts the lines back as they were before it, in the very
+// blocks they had, and redoing it puts its changes back again. A change made
+// while no step is open cannot be undone, and drops the history; so do
+// clearDocument() and resetLineStore(), for a new document starts a new
+// history. The oldest steps go beyond HISTORY_STEPS steps or HISTORY_BYTES
+// bytes of records.
+
+inline constexpr unsigned HISTORY_STEPS = 100000;
+inline constexpr size_t HISTORY_BYTES = size_t{64} << 20;
+
+// What the caller keeps with each step and gets back when it is undone or
+// redone (the editing position before and after it).
+struct StepNote {
+    alignas(8) uint8_t bytes[40];
+};
+
+// Opens a step: the changes until closeStep() are one step.
+void openStep();
+// Opens the newest step again, so that the changes until closeStep() join
+// it, if it is still the newest: `serial` is on top and nothing was undone
+// since. False (and no step open) otherwise.
+[[nodiscard]] bool reopenStep(uint64_t serial);
+// Closes the open step, keeping `note` with it. A step that changed nothing
+// is no step unless `keepUnchanged` (a change the caller keeps, not the
+// store's). A new step drops the steps that could have been redone. Returns
+// the step's serial, unique for the run, or 0 when no step was kept.
+uint64_t closeStep(const StepNote& note, bool keepUnchanged);
+
+enum class HistoryMove : uint8_t {
+    Nothing,  // no step to undo or redo: nothing changed
+    Done,     // the lines are as before (after) the step; `note` is its note
+    NoRoom,   // a block the step needs back is held elsewhere: nothing changed
+};
+HistoryMove undoStep(StepNote& note);
+HistoryMove redoStep(StepNote& note);
+// Names the state the history is at: the serial of the newest step not
+// undone, or a serial of the history's start. Equal names, equal lines.
+uint64_t historyPosition();
+void clearHistory();
+// Steps that can be undone, and the bytes the history takes.
+unsigned undoableSteps();
+unsigned redoableSteps();
+size_t historyBytes();
+
+// For tests: bounds in place of HISTORY_STEPS and HISTORY_BYTES; 0 and 0
+// restore them.
+void setHistoryLimitsForTests(unsigned steps, size_t bytes);
+
 // For tests: pretend the pool ends after `limit` blocks (counting the
 // sentinels), so that exhaustion can be reached quickly. 0 restores the
 // real limit.
