@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
     // is touched.
     if (!prepareEditor(line)) return 2;
     if (!onTerminal() || !openTerminal(writeRecoveryOnTermination)) return 1;
-    setIdleHook(takeSnapshot, SNAPSHOT_IDLE_MS);
+    setIdleHook(takeSnapshot, SNAPSHOT_DELAY_MS);
     openStartFile(line);
     runMainLoop();
 }

@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     // Everything wrong with the command line is said before a window opens.
     if (!prepareEditor(line)) return 2;
     if (!openWindow(writeRecoveryOnTermination)) return 1;
-    setIdleHook(takeSnapshot, SNAPSHOT_IDLE_MS);
+    setIdleHook(takeSnapshot, SNAPSHOT_DELAY_MS);
     openStartFile(line);
     runMainLoop();
 }

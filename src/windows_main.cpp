@@ -61,7 +61,7 @@ int wmain(int argc, wchar_t** wideArgv) {
     // is touched.
     if (!prepareEditor(line)) return 2;
     if (!openConsole(writeRecoveryOnTermination)) return 1;
-    setIdleHook(takeSnapshot, SNAPSHOT_IDLE_MS);
+    setIdleHook(takeSnapshot, SNAPSHOT_DELAY_MS);
     openStartFile(line);
     runMainLoop();
 }

@@ -166,10 +166,13 @@ inline KeyEvent readTypedKey() {
 // cursor key; a typed 0xE0 (alpha) comes with no scan code and is a
 // character.
 inline bool isCursorOrFunctionKey(KeyEvent key) { return key.ch == 0x00 || (key.ch == 0xE0 && key.scan != 0); }
-// Asks readKey() to call `hook` once it has waited `idleMs` milliseconds
-// since the last key it returned, once per pause: not again before another
-// key. The hook runs inside the wait, with no command half done, and must
-// leave the editor's state as it found it. nullptr: never.
+// Asks readKey() to call `hook` once `idleMs` milliseconds have passed
+// since the first key it returned after the hook last ran: at the wait for
+// a key, or before it hands out a key that is already there, so that keys
+// that never pause (steady typing, a paste) put it off no longer than that.
+// After the hook the clock waits for the next key. The hook runs inside
+// readKey(), with no command half done, and must leave the editor's state
+// as it found it. nullptr: never.
 void setIdleHook(void (*hook)(), int idleMs);
 // The shift flags that came with the key readKey() returned last.
 ShiftState readShiftState();

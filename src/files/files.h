@@ -1,5 +1,5 @@
 // The current file's name and full path, the name line, the text file
-// reader, writer and printer output, the recovery file, the idle snapshot,
+// reader, writer and printer output, the recovery file, the snapshot,
 // the Load dialog and the Write-to prompt.
 #pragma once
 
@@ -151,18 +151,19 @@ RecoveryOutcome writeRecoveryFile(char writtenTo[HOST_PATH_SIZE]);
 // went, or that it could not be kept; empty when nothing needed keeping.
 void reportRecovery(const char* program, char* report);
 
-// The idle snapshot: a copy of the document in the state directory (never
+// The snapshot: a copy of the document in the state directory (never
 // beside the document), which bounds what a kill -9 or a power cut can lose.
 // Its name holds the document's full host path and a mark of the process,
 // so that documents of one name in different directories, or one document
 // open twice, never share one. Each process keeps one snapshot at most.
 
 // Writes the snapshot when the document has changed since the last one
-// and holds changes not saved; the idle hook. Leaves the working line and
-// the located position as it found them.
+// and holds changes not saved; the console's hook (setIdleHook). Leaves the
+// working line and the located position as it found them.
 void takeSnapshot();
-// The pause after the last key that makes a snapshot.
-inline constexpr int SNAPSHOT_IDLE_MS = 2000;
+// How long after the first change that no snapshot holds the snapshot is
+// taken at the latest: at most this much typing is lost to a kill -9.
+inline constexpr int SNAPSHOT_DELAY_MS = 2000;
 // Removes the process's snapshot (a successful save, Exit).
 void removeSnapshot();
 

@@ -1,5 +1,6 @@
-// The idle snapshot: a copy of the document taken when the user pauses, so
-// that a process killed without warning loses seconds of work at most.
+// The snapshot: a copy of the document taken at most two seconds after the
+// first change it does not hold, typing or not, so that a process killed
+// without warning loses seconds of work at most.
 #include <cstdio>
 #include <cstring>
 #include <string>

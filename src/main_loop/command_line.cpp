@@ -240,10 +240,10 @@ const char COMMAND_FACTS_HELP[] =
     "File > Exit ends the editor at once: it asks nothing and saves nothing, so\n"
     "save first (F2). A hang-up, SIGTERM or SIGINT keeps unsaved changes in a\n"
     "recovery file, the file's name with .save added, beside it or else in the\n"
-    "current directory, the state directory or $TMPDIR, and says which. Two\n"
-    "seconds after the last key, unsaved changes also go to a snapshot in the\n"
-    "state directory ($XDG_STATE_HOME/quire, by default ~/.local/state/quire),\n"
-    "which quire --recover lists.\n";
+    "current directory, the state directory or $TMPDIR, and says which. At\n"
+    "most two seconds after a change, typing or not, unsaved changes also go\n"
+    "to a snapshot in the state directory ($XDG_STATE_HOME/quire, by default\n"
+    "~/.local/state/quire), which quire --recover lists.\n";
 
 const char* commandUsage(const char* program) {
     static char usage[256];

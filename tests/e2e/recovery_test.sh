@@ -164,6 +164,28 @@ send_line "reset; clear; '$QUIRE' --recover"
 check "--recover names the document" wait_until "tm capture-pane -p -J" "snapshot of $E2E_DIR/killed/NONAME.DOC"
 check "--recover names the snapshot file" wait_until "tm capture-pane -p -J" "$(basename "$(snapshot)")"
 
+# --- typing that never pauses still gets its snapshot ----------------------
+# A key every half second, never the two seconds' pause: the snapshot comes
+# two seconds after the first key all the same.
+mkdir -p "$E2E_DIR/steady"
+send_line "clear; cd '$E2E_DIR/steady'"
+run_quire
+steady_snapshot() { find "$state" -name '*steady%2FNONAME.DOC@*' 2>/dev/null | head -1; }
+for key in a b c d e f; do
+    send_keys -l "$key"
+    sleep 0.5
+done
+pid=$(quire_pid)
+kill -9 "$pid"
+wait_exited "$pid" || fail "steady typing: kill -9 did not end quire"
+check "steady typing: a snapshot was taken while the keys kept coming" test -n "$(steady_snapshot)"
+held=$(cat "$(steady_snapshot)" 2>/dev/null)
+[[ ${#held} -ge 4 && "abcdef" == "$held"* ]] && pass "steady typing: it holds the first two seconds' keys" ||
+    fail "steady typing: the snapshot holds '$held'"
+rm -f "$(steady_snapshot)"
+send_line "reset; clear; cd '$E2E_DIR/killed'"
+wait_for 'e2e$' || fail "steady typing: no prompt after reset"
+
 # --- quire --recover N puts it back -----------------------------------------
 kept=$(snapshot)
 send_line "clear; $(quire_command --recover 1)"

@@ -47,9 +47,12 @@ struct Session {
     sigset_t signals;
     std::string frame;
     bool numericPad;  // the console's pad is left out of application mode
-    timespec lastKeyAt;  // when the last key was returned, or the session opened
-    timespec escAt;      // when the last Esc was decoded
-    bool idleReported;   // Idle has been returned since then
+    // The clock of the wake-up call: it starts with the first key returned
+    // after the last Idle (or since the session opened) and is not put back
+    // by the keys after that one.
+    timespec firstKeyAt;
+    bool clockRunning;
+    timespec escAt;  // when the last Esc was decoded
 };
 
 Session session;
@@ -269,8 +272,7 @@ bool openSession(const SessionOptions& options) {
     queryWindowSize();
     session.modes = {options.alternateScreen, KeyProtocol::Legacy};
     session.probe = {};
-    clock_gettime(CLOCK_MONOTONIC, &session.lastKeyAt);
-    session.idleReported = false;
+    session.clockRunning = false;
     rememberExitBytes();
     setRawMode();
     restored = 0;
@@ -321,6 +323,12 @@ SessionWake nextSessionKey(SessionKey& key, int idleMs) {
             queryWindowSize();
             invalidateRenderer(session.renderer);
         }
+        // Due, it comes before keys already read: typing, or a paste, that
+        // never pauses must not put it off.
+        if (idleMs >= 0 && session.clockRunning && millisecondsSince(session.firstKeyAt) >= idleMs) {
+            session.clockRunning = false;
+            return SessionWake::Idle;
+        }
         if (session.queueCount > 0) {
             key = session.queue[session.queueHead];
             session.queueHead = (session.queueHead + 1) % QUEUE_SIZE;
@@ -337,20 +345,19 @@ SessionWake nextSessionKey(SessionKey& key, int idleMs) {
                 key.key = pc.key;
                 key.shift = pc.shift;
             }
-            clock_gettime(CLOCK_MONOTONIC, &session.lastKeyAt);
-            session.idleReported = false;
+            if (!session.clockRunning) {
+                clock_gettime(CLOCK_MONOTONIC, &session.firstKeyAt);
+                session.clockRunning = true;
+            }
             return SessionWake::Key;
         }
         renderScreen();
         bool pasting = decoderInPaste(session.decoder);
         bool waiting = pasting || decoderWaiting(session.decoder);
         int wait = pasting ? PASTE_WAIT_MS : waiting ? ESCAPE_WAIT_MS : -1;
-        if (idleMs >= 0 && !session.idleReported) {
-            long idleLeft = idleMs - millisecondsSince(session.lastKeyAt);
-            if (idleLeft <= 0) {
-                session.idleReported = true;
-                return SessionWake::Idle;
-            }
+        if (idleMs >= 0 && session.clockRunning) {
+            long idleLeft = idleMs - millisecondsSince(session.firstKeyAt);
+            if (idleLeft < 0) idleLeft = 0;
             // Only a wait that ran its whole escape time may end a sequence.
             if (wait < 0 || idleLeft < wait) {
                 wait = static_cast<int>(idleLeft);

@@ -36,7 +36,7 @@ enum class SessionWake : uint8_t {
     Terminate,    // hang-up, termination or interrupt; sessionSignal() says which
     Suspend,      // a stop was asked for
     EndOfInput,   // the terminal is gone
-    Idle,         // no key for the idle time asked for
+    Idle,         // the time asked for has passed since the first key after the last Idle
 };
 
 // Saves the tty's settings, makes it raw, enters the screen modes and asks
@@ -55,8 +55,9 @@ void setSessionSignals(const sigset_t& signals);
 // While the window is too small to show it, keys are dropped: the notice
 // that takes the Screen's place says so.
 // With `idleMs` >= 0 it also wakes with Idle once that long has passed since
-// the last key it returned (or since the session opened), once per quiet
-// spell: the next Idle comes only after another key.
+// the first key it returned after the last Idle, however many keys came
+// since, and before it returns any key already read; after an Idle the
+// clock waits for the next key to start it again.
 SessionWake nextSessionKey(SessionKey& key, int idleMs = -1);
 int sessionSignal();
 // The protocol turned on, or while the answers are awaited, the one a

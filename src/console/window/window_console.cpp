@@ -27,8 +27,10 @@ bool farewellGiven = false;    // consoleFarewell(): further painting is not sho
 volatile sig_atomic_t endingSignal = 0;
 void (*idleHook)() = nullptr;
 uint32_t idleWaitMs = 0;
-uint32_t lastKeyAt = 0;  // SDL ticks of the last key returned
-bool idleDone = false;   // the hook has run since that key
+// The hook's clock: SDL ticks of the first key returned since the hook
+// last ran, which later keys do not put back.
+uint32_t firstKeyAt = 0;
+bool clockRunning = false;
 
 // How long a wait may last at most: signals are noticed between waits.
 constexpr uint32_t LONGEST_WAIT_MS = 200;
@@ -127,24 +129,29 @@ bool openWindow(TerminationHook onTermination) {
     return true;
 }
 
+// Due, the hook runs before a key that is already there is handed out.
+void runHookWhenDue() {
+    if (!idleHook || !clockRunning || SDL_GetTicks() - firstKeyAt < idleWaitMs) return;
+    clockRunning = false;
+    idleHook();
+}
+
 KeyEvent readKey() {
     WindowKeyPress press{};
-    while (!nextWindowKey(input, press)) {
+    for (runHookWhenDue(); !nextWindowKey(input, press); runHookWhenDue()) {
         if (endingSignal != 0) endByTermination(endingSignal);
         if (input.closed) endByTermination(SIGHUP);
         if (input.fullScreenAsked) {
             input.fullScreenAsked = false;
             toggleFullScreen();
         }
-        if (idleHook && !idleDone && SDL_GetTicks() - lastKeyAt >= idleWaitMs) {
-            idleDone = true;
-            idleHook();
-        }
         waitForEvents();
     }
     lastShift = press.shift;
-    lastKeyAt = SDL_GetTicks();
-    idleDone = false;
+    if (!clockRunning) {
+        firstKeyAt = SDL_GetTicks();
+        clockRunning = true;
+    }
     return press.key;
 }
 
@@ -152,8 +159,7 @@ KeyEvent readKey() {
 void setIdleHook(void (*hook)(), int idleMs) {
     idleHook = hook;
     idleWaitMs = idleMs > 0 ? static_cast<uint32_t>(idleMs) : 0;
-    lastKeyAt = SDL_GetTicks();
-    idleDone = false;
+    clockRunning = false;
 }
 
 ShiftState readShiftState() { return lastShift; }

@@ -35,8 +35,10 @@ bool farewellGiven = false;    // consoleFarewell(): further painting is not sho
 bool farewellOpenLine = false;  // the farewell left the cursor mid-line
 void (*idleHook)() = nullptr;
 DWORD idleWaitMs = 0;
-ULONGLONG lastKeyAt = 0;
-bool idleDone = false;
+// The hook's clock: the first key returned since the hook last ran, which
+// later keys do not put back.
+ULONGLONG firstKeyAt = 0;
+bool clockRunning = false;
 
 HANDLE endRequested = nullptr;  // set by the control event's thread
 volatile LONG endingEvent = -1;
@@ -112,22 +114,26 @@ bool takeRecords() {
 }
 
 DWORD idleTimeout() {
-    if (!idleHook || idleDone) return INFINITE;
-    ULONGLONG waited = GetTickCount64() - lastKeyAt;
+    if (!idleHook || !clockRunning) return INFINITE;
+    ULONGLONG waited = GetTickCount64() - firstKeyAt;
     return waited >= idleWaitMs ? 0 : static_cast<DWORD>(idleWaitMs - waited);
 }
 
+// Due, the hook runs before keys already read are handed out: typing that
+// never pauses must not put it off.
+void runHookWhenDue() {
+    if (!idleHook || !clockRunning || idleTimeout() != 0) return;
+    clockRunning = false;
+    idleHook();
+}
+
 ConsoleKey waitForKey() {
-    while (pendingKeys.empty()) {
+    for (runHookWhenDue(); pendingKeys.empty(); runHookWhenDue()) {
         present();
         HANDLE handles[2] = {endRequested, consoleInput()};
         DWORD woke = WaitForMultipleObjects(2, handles, FALSE, idleTimeout());
         if (woke == WAIT_OBJECT_0) endByTermination();
-        if (woke == WAIT_TIMEOUT) {
-            idleDone = true;
-            idleHook();
-            continue;
-        }
+        if (woke == WAIT_TIMEOUT) continue;
         // A console that cannot be read any more has gone with its window.
         if (woke != WAIT_OBJECT_0 + 1 || !takeRecords()) endByTermination();
     }
@@ -165,26 +171,25 @@ bool openConsole(TerminationHook onTermination) {
     SetUnhandledExceptionFilter(onCrash);
     std::signal(SIGABRT, onAbort);
     std::atexit(giveConsoleBack);
-    lastKeyAt = GetTickCount64();
     return true;
 }
 
 KeyEvent readKey() {
     ConsoleKey key = waitForKey();
     lastShift = key.shift;
-    lastKeyAt = GetTickCount64();
-    idleDone = false;
+    if (!clockRunning) {
+        firstKeyAt = GetTickCount64();
+        clockRunning = true;
+    }
     return key.key;
 }
 
 ShiftState readShiftState() { return lastShift; }
 
-// The hook runs after the wait has lasted `idleMs` since the last key.
 void setIdleHook(void (*hook)(), int idleMs) {
     idleHook = hook;
     idleWaitMs = idleMs > 0 ? static_cast<DWORD>(idleMs) : 0;
-    lastKeyAt = GetTickCount64();
-    idleDone = false;
+    clockRunning = false;
 }
 
 bool isMonochrome() { return false; }

@@ -471,6 +471,56 @@ TEST_F(TerminalSession, IdleComesOncePerPauseAndNeverCutsASequence) {
     EXPECT_EQ(k.key.scan, SCAN_INS);
 }
 
+// Keys that never pause as long as the time asked for do not put the
+// wake-up off: it comes that long after the first key, and before keys
+// already read.
+TEST_F(TerminalSession, IdleComesOnTimeWhileKeysKeepComing) {
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+    constexpr int DELAY = 300;
+    FakeTerminal term({{QUERY, "\x1b[?62c"}});
+    ASSERT_TRUE(openSession(term.options(false)));
+    SessionKey k{};
+    term.send("a");
+    ASSERT_EQ(nextSessionKey(k, DELAY), SessionWake::Key);
+    auto first = Clock::now();
+    std::atomic<bool> typing{true};
+    std::atomic<int> sent{0};
+    std::thread typist([&] {
+        for (int i = 0; i < 20 && typing; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            term.send("b");
+            ++sent;
+        }
+    });
+    int keys = 0;
+    SessionWake wake;
+    while ((wake = nextSessionKey(k, DELAY)) == SessionWake::Key) ++keys;
+    auto late = ms(Clock::now() - first);
+    typing = false;
+    typist.join();
+    EXPECT_EQ(wake, SessionWake::Idle);
+    EXPECT_GE(late, DELAY - 5);
+    EXPECT_LT(late, DELAY + 150) << "put off by the keys that kept coming";
+    EXPECT_GE(keys, 2) << "keys came meanwhile";
+    // What the typist sent after it is read, and the wake-up its first key
+    // is due to bring.
+    while (keys < sent)
+        if (nextSessionKey(k, DELAY) == SessionWake::Key) ++keys;
+    EXPECT_EQ(nextSessionKey(k, DELAY), SessionWake::Idle);
+
+    // Keys read in one piece wait behind a wake-up that is due.
+    term.send("xyz");
+    ASSERT_EQ(nextSessionKey(k, DELAY), SessionWake::Key);
+    EXPECT_EQ(k.key.ch, 'x');
+    std::this_thread::sleep_for(std::chrono::milliseconds(DELAY + 50));
+    EXPECT_EQ(nextSessionKey(k, DELAY), SessionWake::Idle);
+    ASSERT_EQ(nextSessionKey(k, DELAY), SessionWake::Key);
+    EXPECT_EQ(k.key.ch, 'y');
+    ASSERT_EQ(nextSessionKey(k, DELAY), SessionWake::Key);
+    EXPECT_EQ(k.key.ch, 'z');
+}
+
 TEST_F(TerminalSession, ATerminalThatGoesAwayEndsTheInput) {
     FakeTerminal term({{QUERY, "\x1b[?62c"}});
     ASSERT_TRUE(openSession(term.options()));
