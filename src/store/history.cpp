@@ -361,16 +361,16 @@ void openStep() {
     lastText = 0;
 }
 
+// The newest step stays where it is while it is open again: its records go
+// on at its end, and closing it moves that end.
 bool reopenStep(uint64_t serial) {
     if (stepOpen || undoSide.steps.empty() || undoSide.steps.back().serial != serial || !redoSide.steps.empty())
         return false;
-    const Step step = undoSide.steps.back();
-    undoSide.steps.pop_back();
     stepOpen = true;
     stepVoid = false;
     stepStart = undoSide.end();
     reopenedSerial = serial;
-    lastText = step.lastText;
+    lastText = undoSide.steps.back().lastText;
     return true;
 }
 
@@ -378,14 +378,19 @@ uint64_t closeStep(const StepNote& note, bool keepUnchanged) {
     if (!stepOpen) return 0;
     stepOpen = false;
     if (stepVoid) return 0;
-    uint64_t serial = reopenedSerial;
-    if (serial == 0) {
+    const uint64_t reopened = reopenedSerial;
+    reopenedSerial = 0;
+    if (reopened != 0) {
+        Step& step = undoSide.steps.back();
+        step.end = undoSide.end();
+        step.note = note;
+        step.lastText = lastText;
+    } else {
         if (undoSide.end() == stepStart && !keepUnchanged) return 0;
         redoSide.clear();
-        serial = nextSerial++;
+        undoSide.steps.push_back({nextSerial++, undoSide.end(), note, lastText});
     }
-    reopenedSerial = 0;
-    undoSide.steps.push_back({serial, undoSide.end(), note, lastText});
+    const uint64_t serial = undoSide.steps.back().serial;
     keepWithinLimits();
     return serial;
 }
