@@ -6,6 +6,7 @@ MAKEFLAGS += --no-print-directory
 #            end-to-end ones) under AddressSanitizer and UBSan.
 # make windows: cross-build quire.exe for Windows with mingw-w64, in build-win/;
 #            make test also runs its tests under Wine.
+# make deb: the Debian packages quire and quire-window, in build/.
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 WINDOWS_BUILD ?= build-win
@@ -14,7 +15,7 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 
-.PHONY: all run run-window test deps test-deps configure build build-sanitize windows windows-test bench bench-peers fuzz install clean
+.PHONY: all run run-window test deps test-deps configure build build-sanitize windows windows-test deb bench bench-peers fuzz install clean
 
 all: build
 
@@ -46,6 +47,12 @@ windows-test:
 	@if command -v $(MINGW_CXX) >/dev/null && command -v wine >/dev/null; then \
 		$(MAKE) windows && ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS); \
 	else echo "mingw-w64 or Wine is missing: quire.exe is not tested"; fi
+
+# The packages build from a copy of the tree in build/quire-VERSION, with
+# dpkg-buildpackage, which leaves them in build/.
+deb:
+	@scripts/ensure-deps.sh --deb
+	@JOBS=$(JOBS) scripts/make-deb.sh build
 
 # Only the program that runs is built: the tests and benchmarks wait for
 # make test and make bench, so a fresh clone starts in seconds.

@@ -19,9 +19,15 @@ struct Seen {
 };
 
 void check(const DecodedEvent& event, void* context) {
-    if (event.kind != DecodedKind::Key && event.kind != DecodedKind::KittyFlagsReply &&
-        event.kind != DecodedKind::DeviceAttributes && event.kind != DecodedKind::OtherReply)
-        std::abort();
+    switch (event.kind) {
+    case DecodedKind::Key:
+    case DecodedKind::KittyFlagsReply:
+    case DecodedKind::DeviceAttributes:
+    case DecodedKind::TerminalId:
+    case DecodedKind::ModifyKeysReply:
+    case DecodedKind::OtherReply: break;
+    default: std::abort();
+    }
     if (event.kind == DecodedKind::Key) {
         if (event.shift & ~(SHIFT_RIGHT | SHIFT_LEFT | SHIFT_CTRL | SHIFT_ALT)) std::abort();
         if (event.key.scan > 0xA6) std::abort();  // the highest PC scan code: Alt-pad-Enter
@@ -63,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     // The first byte chooses the settings and how the rest is cut.
     DecoderSettings settings{.eraseIsCtrlH = (data[0] & 1) != 0, .linuxConsole = (data[0] & 2) != 0,
-                             .numericPad = (data[0] & 4) != 0};
+                             .numericPad = (data[0] & 4) != 0, .rxvtPad = (data[0] & 8) != 0,
+                             .padDigitsAsText = (data[0] & 16) != 0};
     uint32_t seed = data[0] | 0x100u;
     std::vector<Seen> inOne = decode(data + 1, size - 1, settings, 0);
     std::vector<Seen> inPieces = decode(data + 1, size - 1, settings, seed);

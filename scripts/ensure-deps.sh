@@ -9,8 +9,13 @@ packages=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev l
 # quire-window builds with SDL2 and zlib and draws console-data's VGA font;
 # without them the build leaves out only that program.
 window_packages=(libsdl2-dev zlib1g-dev console-data)
+# The Debian packages (make deb) build with debhelper, quire-window included.
+deb_packages=(dpkg-dev debhelper "${window_packages[@]}")
 if [[ "${1:-}" == "--window" ]]; then
     packages+=("${window_packages[@]}")
+fi
+if [[ "${1:-}" == "--deb" ]]; then
+    packages+=("${deb_packages[@]}")
 fi
 if [[ "${1:-}" == "--test" ]]; then
     # End-to-end tests in real terminals and against a real print server.
@@ -19,11 +24,15 @@ if [[ "${1:-}" == "--test" ]]; then
     # take the README screenshot; valgrind checks the editor's memory use;
     # x11-xkb-utils switches the window test's keyboard layout; strace
     # shows the order in which a save writes, flushes and renames; mingw-w64
-    # builds quire.exe and Wine runs its tests.
+    # builds quire.exe and Wine runs its tests. The packages' test builds,
+    # checks, installs and removes them: lintian, the desktop entry's and
+    # AppStream's validators, bash-completion and man; librsvg2-bin draws
+    # the SVG icon to hold it against the PNG.
     packages+=(cups-daemon cups-client cups-bsd xvfb xterm xdotool kitty x11-utils procps libgl1
                libgl1-mesa-dri libegl1 fonts-dejavu-core x11-apps
-               imagemagick valgrind x11-xkb-utils xkb-data strace "${window_packages[@]}"
-               g++-mingw-w64-x86-64-posix wine wine64)
+               imagemagick valgrind x11-xkb-utils xkb-data strace "${deb_packages[@]}"
+               g++-mingw-w64-x86-64-posix wine wine64
+               lintian desktop-file-utils appstream bash-completion man-db librsvg2-bin)
 fi
 
 missing=()

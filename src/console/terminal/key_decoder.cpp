@@ -318,6 +318,10 @@ void reply(const Context& ctx, const Params& p, uint8_t final) {
         emitReply(ctx, DecodedKind::KittyFlagsReply, static_cast<uint16_t>(param(p, 0, 0, 0) & 0xFFFF));
     else if (p.marker == '?' && !p.intermediate && final == 'c')
         emitReply(ctx, DecodedKind::DeviceAttributes, static_cast<uint16_t>(param(p, 0, 0, 0) & 0xFFFF));
+    else if (p.marker == '>' && !p.intermediate && final == 'c')
+        emitReply(ctx, DecodedKind::TerminalId, static_cast<uint16_t>(param(p, 0, 0, 0) & 0xFFFF));
+    else if (p.marker == '>' && !p.intermediate && final == 'm' && param(p, 0, 0, 0) == 4)
+        emitReply(ctx, DecodedKind::ModifyKeysReply, static_cast<uint16_t>(param(p, 1, 0, 0) & 0xFFFF));
     else
         emitReply(ctx, DecodedKind::OtherReply, 0);
 }
@@ -426,13 +430,16 @@ void ss3Final(const Context& ctx, uint8_t final, ShiftState mods) {
         default: break;
         }
     } else {
-        // xterm's application keypad, sent while Num Lock is on.
+        // xterm's application keypad, sent while Num Lock is on; rxvt's and
+        // mlterm's send the same codes for the pad's cursor keys, with Num
+        // Lock off.
+        bool digits = !ctx.decoder.settings.rxvtPad;
         if (final >= 'p' && final <= 'y') {
-            emitKey(ctx, padDigitKey(static_cast<uint8_t>('0' + final - 'p'), true, mods));
+            emitKey(ctx, padDigitKey(static_cast<uint8_t>('0' + final - 'p'), digits, mods));
             return;
         }
         switch (final) {
-        case 'n': emitKey(ctx, padDigitKey('.', true, mods)); return;
+        case 'n': emitKey(ctx, padDigitKey('.', digits, mods)); return;
         case 'j': emitKey(ctx, padSymbolKey('*', mods)); return;
         case 'k': emitKey(ctx, padSymbolKey('+', mods)); return;
         case 'l': emitKey(ctx, charKey(',', mods)); return;
@@ -452,8 +459,10 @@ void ss3Final(const Context& ctx, uint8_t final, ShiftState mods) {
 Step parseSs3(const Context& ctx, const uint8_t* b, size_t n) {
     size_t i = 2;
     uint32_t m = 0;
-    // Old xterm puts the modifier between SS3 and the final: SS3 5 x.
-    for (; i < n && b[i] >= '0' && b[i] <= '9'; ++i) m = m >= VALUE_LIMIT ? m : m * 10 + (b[i] - '0');
+    // Old xterm puts the modifier between SS3 and the final: SS3 5 x;
+    // mlterm's pad gives it as the second of two: SS3 0 ; 5 r.
+    for (; i < n && ((b[i] >= '0' && b[i] <= '9') || (b[i] == ';' && i > 2)); ++i)
+        m = b[i] == ';' ? 0 : m >= VALUE_LIMIT ? m : m * 10 + (b[i] - '0');
     if (i == n) return NEED_MORE;
     if (!isFinal(b[i])) {
         if (i == 2) emitKey(ctx, charKey('O', SHIFT_ALT));
@@ -529,6 +538,9 @@ Step parseTyped(const Context& ctx, const uint8_t* b, size_t n) {
         emitKey(ctx, charKey(0x08, 0));
     } else if (c < 0x20) {
         emitKey(ctx, controlCodeKey(c, ctx.decoder.settings.eraseIsCtrlH));
+    } else if (c >= '0' && c <= '9' && ctx.decoder.settings.padDigitsAsText && !ctx.decoder.afterEsc) {
+        // Maybe the pad's; after an Esc the top row's stand-in wins.
+        emitKey(ctx, padDigitKey(c, true, 0));
     } else {
         emitKey(ctx, charKey(c, 0));
     }

@@ -13,7 +13,8 @@
 // - The grey cursor block (every legacy cursor, Home/End, PgUp/PgDn, Ins/Del
 //   sequence) has character code 0xE0, or 0x00 with Alt; keys known to come
 //   from the numeric pad (kitty's keypad codes, the pad's SS3 forms) have
-//   0x00, or their digit with the pad's scan code while Num Lock is on.
+//   0x00, or their digit with the pad's scan code while Num Lock is on. So
+//   do plain digits from a terminal whose pad types them (padDigitsAsText).
 // - Shift is reported as the left Shift (0x02); Ctrl 0x04, Alt 0x08.
 // - A bare control code of one of the block command letters N Y B K H M O D P
 //   is that letter with Ctrl and Shift, since the terminal cannot say whether
@@ -41,6 +42,8 @@ enum class DecodedKind : uint8_t {
     Key,                // key and shift are set
     KittyFlagsReply,    // CSI ? flags u; value = the flags
     DeviceAttributes,   // CSI ? … c, the primary device attributes reply
+    TerminalId,         // CSI > Pp ; … c, the secondary attributes; value = Pp
+    ModifyKeysReply,    // CSI > 4 ; Pv m, xterm's modifyOtherKeys; value = Pv
     OtherReply,         // any other report from the terminal; ignore
 };
 
@@ -53,10 +56,17 @@ struct DecodedEvent {
 
 // Settings the program learns about its terminal before decoding.
 struct DecoderSettings {
-    bool eraseIsCtrlH;   // the tty's erase character is ^H: 0x08 is Backspace
-    bool linuxConsole;   // the Linux virtual console's own sequences
-    bool numericPad;     // ... but its pad is not in application mode, so
-                         // SS3 keys are another terminal's (xterm's)
+    bool eraseIsCtrlH = false;  // the tty's erase character is ^H: 0x08 is Backspace
+    bool linuxConsole = false;  // the Linux virtual console's own sequences
+    bool numericPad = false;    // ... but its pad is not in application mode, so
+                                // SS3 keys are another terminal's (xterm's)
+    bool rxvtPad = false;       // SS3 p..y and SS3 n are the pad's keys with Num
+                                // Lock off, as rxvt and mlterm send them, not
+                                // xterm's pad digits
+    bool padDigitsAsText = false;  // the pad's digits come as the top row's: a
+                                   // plain digit gets the pad's scan code, so
+                                   // that with Num Lock on the pad's arrows
+                                   // still move the bars
 };
 
 struct KeyDecoder {

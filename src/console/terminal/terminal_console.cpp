@@ -151,7 +151,7 @@ bool openOn(bool alternateScreen) {
     char probe[sizeof(char*)] = {6};
     bool console = isLinuxConsoleName(term) || ioctl(STDIN_FILENO, TIOCLINUX, probe) == 0;
     SessionOptions options{STDIN_FILENO, STDOUT_FILENO, alternateScreen, console,
-                           saysTrueColour(std::getenv("COLORTERM"))};
+                           saysTrueColour(std::getenv("COLORTERM")), terminalKindFromName(term)};
     installHandlers();
     if (!openSession(options)) {
         std::fprintf(stderr, "quire: cannot set up the terminal: %s\n", std::strerror(errno));
@@ -163,14 +163,6 @@ bool openOn(bool alternateScreen) {
 
 void writeOut(const std::string& s) { writeToTerminal(s.data(), s.size()); }
 
-const char* protocolName(KeyProtocol protocol) {
-    switch (protocol) {
-    case KeyProtocol::Kitty: return "kitty keyboard protocol";
-    case KeyProtocol::ModifyOtherKeys: return "xterm modifyOtherKeys";
-    case KeyProtocol::Legacy: return "Linux console";
-    }
-    return "";
-}
 
 // A function key that came as a digit after Esc: which one it stood for.
 std::string standInNote(const SessionKey& k) {
@@ -189,18 +181,18 @@ bool openTerminal(TerminationHook onTermination) {
 int runKeyViewer() {
     if (!openOn(false)) return 1;
     awaitKeyProtocol();  // its first line names the protocol
-    writeOut(std::string("quire key viewer (") + protocolName(sessionProtocol()) +
+    writeOut(std::string("quire key viewer (") + keysInEffectName(sessionKeysInEffect()) +
              "): press keys; Esc twice ends.\r\n"
              "Esc, then 1 ... 9 or 0 within a second, is F1 ... F10.\r\n");
     int escapes = 0;
-    KeyProtocol shown = sessionProtocol();
+    KeysInEffect shown = sessionKeysInEffect();
     for (;;) {
         SessionKey k{};
         waitForKey(k);
         // A terminal that answered late has switched protocols meanwhile.
-        if (sessionProtocol() != shown) {
-            shown = sessionProtocol();
-            writeOut(std::string("now using the ") + protocolName(shown) + "\r\n");
+        if (sessionKeysInEffect() != shown) {
+            shown = sessionKeysInEffect();
+            writeOut(std::string("now using the ") + keysInEffectName(shown) + "\r\n");
         }
         char line[200];
         int len = std::snprintf(line, sizeof line, "scan %02X char %02X shift %02X bytes", k.key.scan,

@@ -2,9 +2,46 @@
 
 #include <cstring>
 
+TerminalKind terminalKindFromAttributes(uint16_t firstParameter) {
+    switch (firstParameter) {
+    case 41: return TerminalKind::Xterm;
+    case 82:
+    case 85: return TerminalKind::Rxvt;
+    case 24: return TerminalKind::Mlterm;
+    case 65: return TerminalKind::Vte;
+    default: return TerminalKind::Unknown;
+    }
+}
+
+TerminalKind terminalKindFromName(const char* term) {
+    if (term == nullptr) return TerminalKind::Unknown;
+    if (std::strncmp(term, "rxvt", 4) == 0) return TerminalKind::Rxvt;
+    if (std::strncmp(term, "mlterm", 6) == 0) return TerminalKind::Mlterm;
+    return TerminalKind::Unknown;
+}
+
+TerminalTraits terminalTraits(TerminalKind kind) {
+    switch (kind) {
+    case TerminalKind::Rxvt: return {true, true, -1};
+    case TerminalKind::Mlterm: return {true, true, 1};
+    case TerminalKind::Vte: return {false, true, -1};
+    case TerminalKind::Xterm:
+    case TerminalKind::Unknown: break;
+    }
+    return {false, false, 0};
+}
+
+DecoderSettings settingsFor(TerminalKind kind, DecoderSettings settings) {
+    TerminalTraits traits = terminalTraits(kind);
+    settings.rxvtPad = traits.rxvtPad;
+    settings.padDigitsAsText = traits.padDigitsAsText;
+    return settings;
+}
+
 void probeEvent(ProtocolProbe& probe, const DecodedEvent& event) {
     if (probe.finished) return;
     if (event.kind == DecodedKind::KittyFlagsReply) probe.kittyReplied = true;
+    if (event.kind == DecodedKind::ModifyKeysReply) probe.modifyKeysReplied = true;
     if (event.kind == DecodedKind::DeviceAttributes) probe.finished = true;
 }
 
@@ -19,24 +56,25 @@ std::string enterSequence(const TerminalModes& modes) {
     return s;
 }
 
-std::string protocolSequence(KeyProtocol protocol) {
+std::string protocolSequence(KeyProtocol protocol, bool applicationKeypad) {
     switch (protocol) {
     case KeyProtocol::Kitty: return "\x1b[>" + std::to_string(KITTY_FLAGS) + "u";
     // With xterm's Num Lock handling (mode 1035) off, the application
     // keypad (ESC =) sends the pad's own codes, so that its digits differ
     // from the top row's.
-    case KeyProtocol::ModifyOtherKeys: return "\x1b[>4;2m\x1b[?1035l\x1b=";
+    case KeyProtocol::ModifyOtherKeys:
+        return applicationKeypad ? "\x1b[>4;2m\x1b[?1035l\x1b=" : "\x1b[>4;2m";
     // The console's application keypad sends its own codes for the pad.
     case KeyProtocol::Legacy: return "\x1b=";
     }
     return "";
 }
 
-std::string protocolOffSequence(KeyProtocol protocol) {
+std::string protocolOffSequence(KeyProtocol protocol, bool applicationKeypad) {
     // CSI > 4 m puts modifyOtherKeys back to the terminal's own setting.
     switch (protocol) {
     case KeyProtocol::Kitty: return "\x1b[<u";
-    case KeyProtocol::ModifyOtherKeys: return "\x1b[>4m\x1b[?1035h\x1b>";
+    case KeyProtocol::ModifyOtherKeys: return applicationKeypad ? "\x1b[>4m\x1b[?1035h\x1b>" : "\x1b[>4m";
     case KeyProtocol::Legacy: return "\x1b>";
     }
     return "";
@@ -45,7 +83,7 @@ std::string protocolOffSequence(KeyProtocol protocol) {
 std::string exitSequence(const TerminalModes& modes) {
     // kitty keeps one flag stack per screen: pop before leaving the
     // alternate screen.
-    std::string s = modes.protocolOn ? protocolOffSequence(modes.protocol) : std::string();
+    std::string s = modes.protocolOn ? protocolOffSequence(modes.protocol, modes.applicationKeypad) : std::string();
     s += "\x1b[?2004l";
     if (!modes.alternateScreen) return s;
     // The Linux console knows no cursor styles and keeps no second screen:
@@ -55,6 +93,28 @@ std::string exitSequence(const TerminalModes& modes) {
     else
         s += "\x1b[0 q\x1b[0m\x1b[?25h\x1b[?1049l";
     return s;
+}
+
+KeysInEffect keysInEffect(KeyProtocol protocol, bool modifyKeysReplied, TerminalKind kind) {
+    switch (protocol) {
+    case KeyProtocol::Legacy: return KeysInEffect::LinuxConsole;
+    case KeyProtocol::Kitty: return KeysInEffect::Kitty;
+    case KeyProtocol::ModifyOtherKeys: break;
+    }
+    int honoured = terminalTraits(kind).modifyOtherKeys;
+    if (modifyKeysReplied || honoured > 0) return KeysInEffect::ModifyOtherKeys;
+    return honoured < 0 ? KeysInEffect::Legacy : KeysInEffect::ModifyOtherKeysUnknown;
+}
+
+const char* keysInEffectName(KeysInEffect keys) {
+    switch (keys) {
+    case KeysInEffect::LinuxConsole: return "Linux console";
+    case KeysInEffect::Kitty: return "kitty keyboard protocol";
+    case KeysInEffect::ModifyOtherKeys: return "xterm modifyOtherKeys";
+    case KeysInEffect::Legacy: return "legacy keys";
+    case KeysInEffect::ModifyOtherKeysUnknown: return "modifyOtherKeys, unconfirmed";
+    }
+    return "";
 }
 
 ShiftState linuxShiftFlags(uint8_t kernelState) {

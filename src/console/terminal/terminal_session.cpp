@@ -53,6 +53,8 @@ struct Session {
     timespec firstKeyAt;
     bool clockRunning;
     timespec escAt;  // when the last Esc was decoded
+    TerminalKind terminal;   // as its answer or, until then, TERM says
+    bool modifyKeysReplied;  // it answered for modifyOtherKeys
 };
 
 Session session;
@@ -116,7 +118,7 @@ bool probing() { return !session.modes.protocolOn; }
 long probeTimeLeft() { return PROBE_WAIT_MS - millisecondsSince(session.probeStart); }
 
 void writeKeyProtocol() {
-    if (!session.numericPad) writeString(protocolSequence(session.modes.protocol));
+    if (!session.numericPad) writeString(protocolSequence(session.modes.protocol, session.modes.applicationKeypad));
 }
 
 // The answers are in, or their wait is over: the protocol they ask for goes
@@ -125,13 +127,17 @@ void writeKeyProtocol() {
 void settleProtocol() {
     session.modes.protocol = probeResult(session.probe);
     session.modes.protocolOn = true;
+    // Where the application keypad codes the pad's arrows as another
+    // terminal's digits, it is not asked for.
+    session.modes.applicationKeypad = !terminalTraits(session.terminal).rxvtPad;
     writeKeyProtocol();
     rememberExitBytes();
 }
 
 // The kitty reply came after the probe's wait, but before the attributes.
 void switchToKitty() {
-    writeString(protocolOffSequence(session.modes.protocol) + protocolSequence(KeyProtocol::Kitty));
+    writeString(protocolOffSequence(session.modes.protocol, session.modes.applicationKeypad) +
+                protocolSequence(KeyProtocol::Kitty));
     session.modes.protocol = KeyProtocol::Kitty;
     rememberExitBytes();
 }
@@ -143,6 +149,15 @@ size_t bytesOf(const DecodedEvent& event) {
     bool decidedByNext = event.key.scan == SCAN_ESC && event.key.ch == 0x1B && session.recentCount == 2 &&
                          session.recent[0] == 0x1B;
     return decidedByNext ? 1 : session.recentCount;
+}
+
+// What an answer says about the terminal, whenever it comes: the way its
+// keys are read follows at once.
+void learnTerminal(const DecodedEvent& event) {
+    if (event.kind == DecodedKind::ModifyKeysReply) session.modifyKeysReplied = true;
+    if (event.kind != DecodedKind::TerminalId) return;
+    session.terminal = terminalKindFromAttributes(event.value);
+    session.decoder.settings = settingsFor(session.terminal, session.decoder.settings);
 }
 
 void onDecoded(const DecodedEvent& event, void*) {
@@ -159,6 +174,7 @@ void onDecoded(const DecodedEvent& event, void*) {
         std::memcpy(k.bytes, session.recent, own);
         ++session.queueCount;
     } else if (event.kind != DecodedKind::Key) {
+        learnTerminal(event);
         probeEvent(session.probe, event);
         if (probing()) {
             if (session.probe.finished) settleProtocol();
@@ -264,7 +280,11 @@ bool openSession(const SessionOptions& options) {
     char leds = 0;
     bool ledsKnown = options.linuxConsole && ioctl(options.inFd, KDGKBLED, &leds) == 0;
     session.numericPad = options.linuxConsole && !ledsKnown;
-    initDecoder(session.decoder, {session.saved.c_cc[VERASE] == 0x08, options.linuxConsole, session.numericPad});
+    session.terminal = options.linuxConsole ? TerminalKind::Unknown : options.terminal;
+    session.modifyKeysReplied = false;
+    initDecoder(session.decoder,
+                settingsFor(session.terminal, {session.saved.c_cc[VERASE] == 0x08, options.linuxConsole,
+                                               session.numericPad, false, false}));
     if (ledsKnown) setDecoderNumLock(session.decoder, (leds & LED_NUM) != 0);
     initRenderer(session.renderer, options.trueColour);
     session.frame.reserve(FRAME_RESERVE);
@@ -381,6 +401,9 @@ SessionWake nextSessionKey(SessionKey& key, int idleMs) {
 
 int sessionSignal() { return lastTerminateSignal; }
 KeyProtocol sessionProtocol() { return session.modes.protocol; }
+KeysInEffect sessionKeysInEffect() {
+    return keysInEffect(session.modes.protocol, session.modifyKeysReplied, session.terminal);
+}
 
 void restoreSession() {
     if (restored) return;

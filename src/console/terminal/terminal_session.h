@@ -21,6 +21,7 @@ struct SessionOptions {
     bool alternateScreen;  // and the Screen is rendered before each wait
     bool linuxConsole;     // TERM or the tty says it is the Linux console
     bool trueColour;
+    TerminalKind terminal = TerminalKind::Unknown;  // as TERM says, until it answers
 };
 
 // A key with the bytes it came in (the first 32 of them).
@@ -63,6 +64,8 @@ int sessionSignal();
 // The protocol turned on, or while the answers are awaited, the one a
 // silent terminal will get.
 KeyProtocol sessionProtocol();
+// How keys are coded, as far as the terminal has shown it.
+KeysInEffect sessionKeysInEffect();
 
 // Undoes everything openSession() did, in reverse order; idempotent.
 void restoreSession();

@@ -397,6 +397,37 @@ TEST(KeyDecoderTest, XtermApplicationKeypad) {
     });
 }
 
+// rxvt-unicode and mlterm: the application keypad's SS3 p..y are the pad's
+// keys with Num Lock off, and with Num Lock on the pad types plain digits,
+// which then carry the pad's scan codes (so that its arrows move the menu
+// bar). The top row's digit still stands in for a function key after Esc.
+TEST(KeyDecoderTest, RxvtAndMltermPad) {
+    const DecoderSettings rxvt{.rxvtPad = true, .padDigitsAsText = true};
+    expectCases(
+        {
+            {SS3 "r", {key(0x50, 0x00)}},
+            {SS3 "x", {key(0x48, 0x00)}},
+            {SS3 "t", {key(0x4B, 0x00)}},
+            {SS3 "v", {key(0x4D, 0x00)}},
+            {SS3 "u", {key(0x4C, 0x00)}},
+            {SS3 "p", {key(0x52, 0x00)}},
+            {SS3 "n", {key(0x53, 0x00)}},
+            {SS3 "0;5r", {key(0x91, 0x00, C)}},  // mlterm's Ctrl with the pad
+            {SS3 "0;2x", {key(0x48, 0x00, S)}},
+            {SS3 "M", {key(0x1C, 0x0D)}},
+            {SS3 "k", {key(0x4E, '+')}},
+            {CSI "B", {key(0x50, 0xE0)}},
+            {"2", {key(0x50, '2')}},
+            {"8", {key(0x48, '8')}},
+            {"5", {key(0x4C, '5')}},
+            {"0", {key(0x52, '0')}},
+            {"a", {key(0x1E, 'a')}},
+            {"\x1b" "2", {key(0x01, 0x1B), key(0x3C, 0)}},
+            {CSI "200~2" CSI "201~", {pk(0x03, '2')}},
+        },
+        rxvt);
+}
+
 TEST(KeyDecoderTest, AltWithAKey) {
     expectCases({
         {"\x1bx", {key(0x2D, 0x00, A)}},
@@ -515,7 +546,12 @@ TEST(KeyDecoderTest, RepliesAreNeverKeys) {
         {CSI "?0u", {reply(DecodedKind::KittyFlagsReply, 0)}},
         {CSI "?1;2c", {reply(DecodedKind::DeviceAttributes, 1)}},
         {CSI "?64;1;2;6;9;15;16;17;18;21;22;28c", {reply(DecodedKind::DeviceAttributes, 64)}},
-        {CSI ">4;2m", {reply(DecodedKind::OtherReply)}},
+        {CSI ">4;2m", {reply(DecodedKind::ModifyKeysReply, 2)}},
+        {CSI ">4;0m", {reply(DecodedKind::ModifyKeysReply, 0)}},
+        {CSI ">1;2m", {reply(DecodedKind::OtherReply)}},
+        {CSI ">85;95;0c", {reply(DecodedKind::TerminalId, 85)}},
+        {CSI ">65;7006;1c", {reply(DecodedKind::TerminalId, 65)}},
+        {CSI ">c", {reply(DecodedKind::TerminalId, 0)}},
         {CSI "?1035;2$y", {reply(DecodedKind::OtherReply)}},
         {CSI "?2026;2$y", {reply(DecodedKind::OtherReply)}},
         {CSI "12;40R", {reply(DecodedKind::OtherReply)}},

@@ -52,6 +52,11 @@ TEST(TerminalModes, EnterAndExitAreMirrorImages) {
     EXPECT_EQ(protocolSequence(KeyProtocol::ModifyOtherKeys), "\x1b[>4;2m\x1b[?1035l\x1b=");
     EXPECT_EQ(exitSequence(xterm), "\x1b[>4m\x1b[?1035h\x1b>\x1b[?2004l\x1b[0 q\x1b[0m\x1b[?25h\x1b[?1049l");
 
+    // Where the application keypad is not asked for, it is not undone.
+    TerminalModes rxvt{true, KeyProtocol::ModifyOtherKeys, true, false};
+    EXPECT_EQ(protocolSequence(KeyProtocol::ModifyOtherKeys, false), "\x1b[>4;2m");
+    EXPECT_EQ(exitSequence(rxvt), "\x1b[>4m\x1b[?2004l\x1b[0 q\x1b[0m\x1b[?25h\x1b[?1049l");
+
     TerminalModes console{true, KeyProtocol::Legacy};
     EXPECT_EQ(protocolSequence(KeyProtocol::Legacy), "\x1b=");
     EXPECT_EQ(exitSequence(console), "\x1b>\x1b[?2004l\x1b[0m\x1b[H\x1b[2J\x1b[?25h\x1b[?1049l");
@@ -60,6 +65,52 @@ TEST(TerminalModes, EnterAndExitAreMirrorImages) {
     TerminalModes viewer{false, KeyProtocol::Kitty};
     EXPECT_EQ(enterSequence(viewer), "\x1b[?2004h");
     EXPECT_EQ(exitSequence(viewer), "\x1b[<u\x1b[?2004l");
+}
+
+TEST(TerminalModes, TerminalsAreToldApartByTheirAnswerOrTheirName) {
+    const std::pair<uint16_t, TerminalKind> answers[] = {
+        {41, TerminalKind::Xterm}, {85, TerminalKind::Rxvt}, {82, TerminalKind::Rxvt}, {24, TerminalKind::Mlterm},
+        {65, TerminalKind::Vte},   {84, TerminalKind::Unknown}, {1, TerminalKind::Unknown}, {0, TerminalKind::Unknown},
+    };
+    for (auto [id, kind] : answers) EXPECT_EQ(terminalKindFromAttributes(id), kind) << id;
+    const std::pair<const char*, TerminalKind> names[] = {
+        {"rxvt-unicode-256color", TerminalKind::Rxvt}, {"rxvt", TerminalKind::Rxvt}, {"mlterm", TerminalKind::Mlterm},
+        {"xterm-256color", TerminalKind::Unknown},     {"screen", TerminalKind::Unknown}, {nullptr, TerminalKind::Unknown},
+    };
+    for (auto [name, kind] : names) EXPECT_EQ(terminalKindFromName(name), kind) << (name ? name : "no TERM");
+    // The pad is read their way; the decoder's other settings stay.
+    DecoderSettings rxvt = settingsFor(TerminalKind::Rxvt, {.eraseIsCtrlH = true});
+    EXPECT_TRUE(rxvt.eraseIsCtrlH);
+    EXPECT_TRUE(rxvt.rxvtPad);
+    EXPECT_TRUE(rxvt.padDigitsAsText);
+    DecoderSettings vte = settingsFor(TerminalKind::Vte, rxvt);
+    EXPECT_FALSE(vte.rxvtPad);
+    EXPECT_TRUE(vte.padDigitsAsText);
+    DecoderSettings xterm = settingsFor(TerminalKind::Xterm, rxvt);
+    EXPECT_FALSE(xterm.rxvtPad || xterm.padDigitsAsText);
+}
+
+TEST(TerminalModes, KeysInEffectAreWhatTheTerminalShowed) {
+    struct Case {
+        KeyProtocol protocol;
+        bool replied;
+        TerminalKind kind;
+        KeysInEffect keys;
+    };
+    const Case cases[] = {
+        {KeyProtocol::Kitty, false, TerminalKind::Unknown, KeysInEffect::Kitty},
+        {KeyProtocol::Legacy, false, TerminalKind::Unknown, KeysInEffect::LinuxConsole},
+        {KeyProtocol::ModifyOtherKeys, true, TerminalKind::Xterm, KeysInEffect::ModifyOtherKeys},
+        {KeyProtocol::ModifyOtherKeys, false, TerminalKind::Mlterm, KeysInEffect::ModifyOtherKeys},
+        {KeyProtocol::ModifyOtherKeys, false, TerminalKind::Rxvt, KeysInEffect::Legacy},
+        {KeyProtocol::ModifyOtherKeys, false, TerminalKind::Vte, KeysInEffect::Legacy},
+        {KeyProtocol::ModifyOtherKeys, false, TerminalKind::Unknown, KeysInEffect::ModifyOtherKeysUnknown},
+        {KeyProtocol::ModifyOtherKeys, false, TerminalKind::Xterm, KeysInEffect::ModifyOtherKeysUnknown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(keysInEffectName(c.keys));
+        EXPECT_EQ(keysInEffect(c.protocol, c.replied, c.kind), c.keys);
+    }
 }
 
 TEST(TerminalModes, LinuxConsoleShiftStateBecomesPcFlags) {

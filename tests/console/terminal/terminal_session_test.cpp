@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <fcntl.h>
 #include <cstring>
 #include <mutex>
@@ -92,6 +93,20 @@ struct FakeTerminal {
 
 const std::string QUERY = PROTOCOL_QUERY;
 
+std::string printable(const std::string& bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (c == 0x1B) out += "ESC ";
+        else if (c < 0x20 || c >= 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "<%02X>", c);
+            out += hex;
+        }
+        else out += static_cast<char>(c);
+    }
+    return out;
+}
+
 bool inOrder(const std::string& s, std::initializer_list<std::string> parts) {
     size_t at = 0;
     for (const std::string& p : parts) {
@@ -130,6 +145,43 @@ TEST_F(TerminalSession, AttributesFirstMeanModifyOtherKeys) {
     std::string out = term.seen("\x1b[?1049l");
     EXPECT_TRUE(inOrder(out, {QUERY, "\x1b[>4;2m", "\x1b[>4m", "\x1b[?1049l"})) << out;
     EXPECT_EQ(out.find("\x1b[>29u"), std::string::npos);
+}
+
+TEST_F(TerminalSession, TheTerminalsAnswerDecidesTheKeypadAndNamesTheKeysInEffect) {
+    struct Case {
+        const char* answer;
+        bool applicationKeypad;
+        KeysInEffect keys;
+        std::vector<KeyEvent> padDownThenTwo;  // for SS3 r, then 2
+    };
+    const Case cases[] = {
+        {"\x1b[>4;0m\x1b[>41;379;0c\x1b[?64;1;2c", true, KeysInEffect::ModifyOtherKeys, {{0x50, '2'}, {0x03, '2'}}},
+        {"\x1b[>85;95;0c\x1b[?1;2c", false, KeysInEffect::Legacy, {{0x50, 0x00}, {0x50, '2'}}},
+        {"\x1b[>24;279;0c\x1b[?63;1c", false, KeysInEffect::ModifyOtherKeys, {{0x50, 0x00}, {0x50, '2'}}},
+        {"\x1b[>65;7006;1c\x1b[?65;1;9c", true, KeysInEffect::Legacy, {{0x50, '2'}, {0x50, '2'}}},
+        {"\x1b[>84;0;0c\x1b[?1;2c", true, KeysInEffect::ModifyOtherKeysUnknown, {{0x50, '2'}, {0x03, '2'}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(printable(c.answer));
+        FakeTerminal term({{QUERY, c.answer}});
+        ASSERT_TRUE(openSession(term.options()));
+        awaitKeyProtocol();
+        EXPECT_EQ(sessionKeysInEffect(), c.keys);
+        term.send("\x1bOr" "2");
+        for (const KeyEvent& want : c.padDownThenTwo) {
+            SessionKey k{};
+            ASSERT_EQ(nextSessionKey(k), SessionWake::Key);
+            EXPECT_EQ(k.key.scan, want.scan);
+            EXPECT_EQ(k.key.ch, want.ch);
+        }
+        restoreSession();
+        std::string out = term.seen("\x1b[?1049l");
+        EXPECT_TRUE(inOrder(out, {QUERY, "\x1b[>4;2m", "\x1b[>4m", "\x1b[?1049l"})) << printable(out);
+        EXPECT_EQ(out.find("\x1b[>4;2m\x1b[?1035l\x1b=") != std::string::npos, c.applicationKeypad) << printable(out);
+        if (!c.applicationKeypad) {
+            EXPECT_EQ(out.find("\x1b="), std::string::npos) << printable(out);
+        }
+    }
 }
 
 TEST_F(TerminalSession, ATerminalThatAnswersNothingDoesNotHangTheStart) {
