@@ -76,3 +76,15 @@ add_test(NAME wine_prefix COMMAND ${QUIRE_WINE_RUN} wineboot --init)
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
 add_test(NAME windows_unit COMMAND ${QUIRE_WINE_RUN} $<TARGET_FILE:quire_tests>)
 set_tests_properties(windows_unit PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
+
+# End to end under Wine: quire.exe driven by key records written into its
+# console (inject_keys.exe), and quire.exe in Wine's console in tmux.
+add_executable(inject_keys ${PROJECT_SOURCE_DIR}/tests/windows/inject_keys.cpp)
+target_link_options(inject_keys PRIVATE -municode)
+file(GLOB QUIRE_WINDOWS_E2E_TESTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/e2e/windows/*_test.sh)
+foreach(script ${QUIRE_WINDOWS_E2E_TESTS})
+  get_filename_component(script_name ${script} NAME_WE)
+  add_test(NAME e2e_windows_${script_name}
+           COMMAND bash ${script} $<TARGET_FILE:quire> $<TARGET_FILE:inject_keys> ${QUIRE_WINE_PREFIX})
+  set_tests_properties(e2e_windows_${script_name} PROPERTIES LABELS e2e FIXTURES_REQUIRED wine TIMEOUT 300)
+endforeach()

@@ -1,0 +1,296 @@
+// Drives quire.exe through its console as a keyboard would: starts it in
+// this console, writes key records (virtual key, scan code, character and
+// control-key state, each press with its release and the modifiers' own
+// records) into the console input, and waits for it to end. The console
+// must be given back as it was: input mode, title and the screen buffer
+// with its size.
+//
+//   inject_keys QUIRE.EXE FILE   runs the key script of this file; status 0
+//                                when quire.exe ended with 0 and the console
+//                                is as it was
+//   inject_keys --short PATH     prints the 8.3 short name of PATH's entry
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+HANDLE input = INVALID_HANDLE_VALUE;
+std::vector<INPUT_RECORD> records;
+
+void add(bool down, WORD vk, WORD scan, wchar_t ch, DWORD state) {
+    INPUT_RECORD r{};
+    r.EventType = KEY_EVENT;
+    r.Event.KeyEvent.bKeyDown = down;
+    r.Event.KeyEvent.wRepeatCount = 1;
+    r.Event.KeyEvent.wVirtualKeyCode = vk;
+    r.Event.KeyEvent.wVirtualScanCode = scan;
+    r.Event.KeyEvent.uChar.UnicodeChar = ch;
+    r.Event.KeyEvent.dwControlKeyState = state;
+    records.push_back(r);
+}
+
+// A press and release of one key with `state` held throughout.
+void press(WORD vk, WORD scan, wchar_t ch, DWORD state) {
+    add(true, vk, scan, ch, state);
+    add(false, vk, scan, ch, state);
+}
+
+// The modifiers go down and up around the key, as the console reports them.
+struct Modifier {
+    WORD vk, scan;
+    DWORD flag;
+};
+constexpr Modifier LEFT_SHIFT{VK_SHIFT, 0x2A, SHIFT_PRESSED};
+constexpr Modifier RIGHT_SHIFT{VK_SHIFT, 0x36, SHIFT_PRESSED};
+constexpr Modifier LEFT_CTRL{VK_CONTROL, 0x1D, LEFT_CTRL_PRESSED};
+constexpr Modifier RIGHT_CTRL{VK_CONTROL, 0x1D, RIGHT_CTRL_PRESSED | ENHANCED_KEY};
+constexpr Modifier RIGHT_ALT{VK_MENU, 0x38, RIGHT_ALT_PRESSED | ENHANCED_KEY};
+
+DWORD locks = 0;  // NUMLOCK_ON while the script has Num Lock on
+
+void chord(std::initializer_list<Modifier> held, WORD vk, WORD scan, wchar_t ch, DWORD extra = 0) {
+    DWORD state = locks;
+    for (const Modifier& m : held) {
+        state |= m.flag;
+        add(true, m.vk, m.scan, 0, state);
+    }
+    // The key itself does not carry a modifier's enhanced flag.
+    DWORD keyState = (state & ~static_cast<DWORD>(ENHANCED_KEY)) | extra;
+    press(vk, scan, ch, keyState);
+    for (auto m = std::rbegin(held); m != std::rend(held); ++m) {
+        state &= ~m->flag;
+        add(false, m->vk, m->scan, 0, state);
+    }
+}
+
+// The PC scan codes of the letters a-z.
+constexpr WORD LETTER_SCANS[26] = {
+    0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
+    0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,
+};
+
+// ASCII text on a US keyboard.
+void type(const char* text) {
+    for (const char* p = text; *p; ++p) {
+        char c = *p;
+        if (c >= 'a' && c <= 'z') {
+            press(static_cast<WORD>('A' + c - 'a'), LETTER_SCANS[c - 'a'], static_cast<wchar_t>(c), locks);
+        } else if (c >= '1' && c <= '9') {
+            press(static_cast<WORD>(c), static_cast<WORD>(0x02 + c - '1'), static_cast<wchar_t>(c), locks);
+        } else if (c == '>') {
+            chord({LEFT_SHIFT}, VK_OEM_PERIOD, 0x34, L'>');
+        } else if (c == '<') {
+            chord({LEFT_SHIFT}, VK_OEM_COMMA, 0x33, L'<');
+        } else {
+            std::fprintf(stderr, "inject_keys: no key for '%c'\n", c);
+        }
+    }
+}
+
+void enter() { press(VK_RETURN, 0x1C, L'\r', locks); }
+void escape() { press(VK_ESCAPE, 0x01, 0x1B, locks); }
+// The grey cursor keys and their Ctrl forms.
+void grey(WORD vk, WORD scan) { press(vk, scan, 0, locks | ENHANCED_KEY); }
+void ctrlGrey(WORD vk, WORD scan) { chord({LEFT_CTRL}, vk, scan, 0, ENHANCED_KEY); }
+// The pad's keys, giving the cursor keys with Num Lock off.
+void pad(WORD vk, WORD scan, wchar_t ch = 0) { press(vk, scan, ch, locks); }
+void function(int n) { press(static_cast<WORD>(VK_F1 + n - 1), static_cast<WORD>(0x3B + n - 1), 0, locks); }
+void block(char letter, Modifier shift = LEFT_SHIFT, Modifier ctrl = LEFT_CTRL) {
+    chord({shift, ctrl}, static_cast<WORD>(letter), LETTER_SCANS[letter - 'A'], static_cast<wchar_t>(letter & 0x1F));
+}
+void numLock() {
+    press(VK_NUMLOCK, 0x45, 0, locks | ENHANCED_KEY);
+    locks ^= NUMLOCK_ON;
+}
+
+// Every key of the editor's key table, the nine Shift-Ctrl commands and
+// the pad, in an edit whose result is known byte for byte (the test that
+// runs this program holds it).
+void script() {
+    press(VK_INSERT, 0x52, 0, ENHANCED_KEY);  // insert mode
+    type("one");
+    enter();
+    type("two");
+    enter();
+    type("three");
+    enter();
+    type("four");
+    // The windows that only show: help, Load, the menus.
+    function(1);
+    escape();
+    function(3);
+    escape();
+    function(10);
+    escape();
+    ctrlGrey(VK_PRIOR, 0x49);  // line 1
+    grey(VK_HOME, 0x47);
+    type(">");
+    grey(VK_END, 0x4F);
+    type("<");  // >one<
+    grey(VK_DOWN, 0x50);
+    grey(VK_LEFT, 0x4B);
+    grey(VK_LEFT, 0x4B);
+    type("2");  // two2
+    ctrlGrey(VK_NEXT, 0x51);  // the last line
+    type("4");  // four4
+    grey(VK_UP, 0x48);
+    pad(VK_HOME, 0x47);
+    grey(VK_DELETE, 0x53);
+    pad(VK_RIGHT, 0x4D);
+    press(VK_BACK, 0x0E, 0x08, locks);  // ree
+    grey(VK_PRIOR, 0x49);  // line 1
+    pad(VK_NEXT, 0x51);    // the last line
+    numLock();
+    pad(VK_NUMPAD1, 0x4F, L'1');
+    pad(VK_DECIMAL, 0x53, L'.');  // 1.four4
+    numLock();
+    block('N');  // an empty line above it
+    grey(VK_HOME, 0x47);
+    type("new");
+    // Copy line 1 above the last line.
+    ctrlGrey(VK_PRIOR, 0x49);
+    block('B', RIGHT_SHIFT, RIGHT_CTRL);
+    grey(VK_DOWN, 0x50);
+    block('K');
+    ctrlGrey(VK_NEXT, 0x51);
+    block('O');
+    // Move "ree" to the top, then delete it there.
+    grey(VK_UP, 0x48);
+    grey(VK_UP, 0x48);
+    block('B');
+    grey(VK_DOWN, 0x50);
+    block('K');
+    ctrlGrey(VK_PRIOR, 0x49);
+    block('M');
+    block('Y');
+    // Mark "new", hide it, mark it again and delete it; Print Block then
+    // has an empty block and does nothing.
+    grey(VK_DOWN, 0x50);
+    grey(VK_DOWN, 0x50);
+    block('B');
+    grey(VK_DOWN, 0x50);
+    block('K');
+    block('H');
+    block('K');
+    block('D');
+    block('P');
+    // Characters of other layouts: e acute, and AltGr-Q's '@' of a German one.
+    ctrlGrey(VK_NEXT, 0x51);
+    grey(VK_END, 0x4F);
+    press(VK_OEM_1, 0x27, L'\u00E9', locks);
+    chord({LEFT_CTRL, RIGHT_ALT}, 'Q', 0x10, L'@');
+    function(2);
+    // File, Exit.
+    function(10);
+    grey(VK_UP, 0x48);
+    enter();
+}
+
+struct ConsoleState {
+    DWORD inputMode = 0;
+    wchar_t title[512] = {};
+    CONSOLE_SCREEN_BUFFER_INFO buffer{};
+};
+
+bool readState(ConsoleState& s) {
+    HANDLE out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+    bool ok = GetConsoleMode(input, &s.inputMode) && out != INVALID_HANDLE_VALUE &&
+              GetConsoleScreenBufferInfo(out, &s.buffer);
+    GetConsoleTitleW(s.title, 512);
+    if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+    return ok;
+}
+
+// The name line of the screen buffer the console shows: quire.exe's once
+// it has taken the console.
+std::wstring shownNameLine() {
+    HANDLE out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+    if (out == INVALID_HANDLE_VALUE) return {};
+    wchar_t row[80];
+    DWORD got = 0;
+    ReadConsoleOutputCharacterW(out, row, 80, COORD{0, 24}, &got);
+    CloseHandle(out);
+    return std::wstring(row, got);
+}
+
+int printShortName(const wchar_t* path) {
+    wchar_t buffer[MAX_PATH];
+    DWORD n = GetShortPathNameW(path, buffer, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return 1;
+    const wchar_t* name = std::wcsrchr(buffer, L'\\');
+    std::printf("%ls\n", name ? name + 1 : buffer);
+    return 0;
+}
+
+int run(const wchar_t* program, const wchar_t* file) {
+    input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                        OPEN_EXISTING, 0, nullptr);
+    ConsoleState before;
+    if (input == INVALID_HANDLE_VALUE || !readState(before)) {
+        std::fprintf(stderr, "inject_keys: no console\n");
+        return 2;
+    }
+    std::wstring command = std::wstring(L"\"") + program + L"\" " + file;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child{};
+    if (!CreateProcessW(program, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child)) {
+        std::fprintf(stderr, "inject_keys: cannot start %ls (error %lu)\n", program, GetLastError());
+        return 2;
+    }
+    // Keys typed before the program reads the console would be its too,
+    // but a start that fails must show as such: wait for its name line.
+    bool started = false;
+    for (int i = 0; i < 200 && !started; ++i) {
+        started = shownNameLine().find(file) != std::wstring::npos;
+        if (!started && WaitForSingleObject(child.hProcess, 100) == WAIT_OBJECT_0) break;
+    }
+    if (!started) {
+        std::fprintf(stderr, "inject_keys: quire.exe did not show its name line\n");
+        TerminateProcess(child.hProcess, 1);
+        return 1;
+    }
+    script();
+    DWORD written = 0;
+    if (!WriteConsoleInputW(input, records.data(), static_cast<DWORD>(records.size()), &written) ||
+        written != records.size()) {
+        std::fprintf(stderr, "inject_keys: the console took %lu of %zu key records\n", written, records.size());
+        TerminateProcess(child.hProcess, 1);
+        return 1;
+    }
+    if (WaitForSingleObject(child.hProcess, 30000) != WAIT_OBJECT_0) {
+        std::fprintf(stderr, "inject_keys: quire.exe did not end within 30 s\n");
+        TerminateProcess(child.hProcess, 1);
+        return 1;
+    }
+    DWORD status = 1;
+    GetExitCodeProcess(child.hProcess, &status);
+    ConsoleState after;
+    bool read = readState(after);
+    bool sameBuffer = read && after.buffer.dwSize.X == before.buffer.dwSize.X &&
+                      after.buffer.dwSize.Y == before.buffer.dwSize.Y;
+    bool sameMode = read && after.inputMode == before.inputMode;
+    bool sameTitle = read && std::wcscmp(after.title, before.title) == 0;
+    std::printf("quire.exe ended with status %lu; %zu key records; console input mode %s, title %s, "
+                "screen buffer %s\n",
+                status, records.size(), sameMode ? "given back" : "changed", sameTitle ? "given back" : "changed",
+                sameBuffer ? "given back" : "changed");
+    return status == 0 && sameMode && sameTitle && sameBuffer ? 0 : 1;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc == 3 && std::wcscmp(argv[1], L"--short") == 0) return printShortName(argv[2]);
+    if (argc == 3) return run(argv[1], argv[2]);
+    std::fprintf(stderr, "usage: inject_keys QUIRE.EXE FILE | --short PATH\n");
+    return 2;
+}
