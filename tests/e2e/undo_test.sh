@@ -3,7 +3,7 @@
 # and F2 write the file as it was, redo and F2 write it without the block
 # again; redo comes as Alt-R (the key for terminals that send Alt-Backspace
 # whether Shift is held or not) and as the Alt-Shift-Backspace of xterm's
-# modifyOtherKeys and of the kitty protocol.
+# modifyOtherKeys and of the kitty protocol; quire --keys names them.
 source "$(dirname "$0")/lib.sh"
 
 CSI=$'\e['
@@ -49,5 +49,19 @@ send_keys M-r
 send_keys -l x
 send_keys F2
 check "a redo with nothing to redo changes nothing" wait_file_is "$E2E_DIR/f.txt" 'one\r\nxive\r\nsix\r\n'
+
+# quire --keys names them: Alt-Backspace undo, Alt-R redo.
+send_keys F10 Up Enter
+wait_for 'quire-exit-0' || fail "File -> Exit did not end quire"
+send_line clear
+wait_gone 'quire-exit-0' || fail "the screen was not cleared"
+send_line "$(quire_command --keys)"
+wait_for 'Esc twice ends' || fail "the key viewer did not start"
+send_keys M-BSpace
+send_keys M-r
+check "--keys shows Alt-Backspace as undo" wait_for "scan 0E char 00 shift 08 bytes 1b 7f = undo"
+check "--keys shows Alt-R as redo" wait_for "scan 0E char 00 shift 0A bytes 1b 72 = redo (Alt-R)"
+send_keys Escape Escape
+wait_for 'quire-exit-0' || fail "Esc twice did not end the key viewer"
 
 e2e_finish

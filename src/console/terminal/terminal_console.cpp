@@ -165,7 +165,13 @@ void writeOut(const std::string& s) { writeToTerminal(s.data(), s.size()); }
 
 
 // A function key that came as a digit after Esc: which one it stood for.
+// Undo and redo by name, Alt-R being the redo key's stand-in.
 std::string standInNote(const SessionKey& k) {
+    if (k.key.scan == SCAN_BACKSPACE && k.key.ch == 0x00) {
+        if (!(k.shift & (SHIFT_LEFT | SHIFT_RIGHT))) return " = undo";
+        const bool altR = k.byteCount > 0 && (k.bytes[k.byteCount - 1] | 0x20) == (REDO_LETTER | 0x20);
+        return altR ? " = redo (Alt-R)" : " = redo";
+    }
     bool digitOnly = k.byteCount == 1 && k.bytes[0] >= '0' && k.bytes[0] <= '9';
     if (!digitOnly || k.key.ch != 0 || k.key.scan < SCAN_F1 || k.key.scan > SCAN_F10) return "";
     return " = F" + std::to_string(k.key.scan - SCAN_F1 + 1) + " (Esc, then " + static_cast<char>(k.bytes[0]) + ")";
