@@ -315,7 +315,7 @@ bool readDocumentFrom(const FileBytes& file) {
             return false;
         }
     }
-    letGoOfDocument();
+    (void)keepUnsavedDocument();
     newDocument();
     workingLine.length = 0;
     Storing storing;
