@@ -5,10 +5,8 @@
 # ERROR banner shows.
 # Usage: console_print_test.sh quire.exe inject_keys.exe WINE-PREFIX
 source "$(dirname "$0")/../lib.sh"
-PREFIX=${3:?usage: $0 quire.exe inject_keys.exe wine-prefix}
-WINE_RUN=$(realpath "$(dirname "$0")/../../../scripts/wine-run.sh")
+source "$(dirname "$0")/wine_lib.sh"
 CUPS_SCRIPT="$(dirname "$0")/../../support/cups_server.sh"
-e2e_need wine
 
 # Not inside the scratch directory, which only its owner may enter: the
 # scheduler's backend runs as lp and must reach the output directory.
