@@ -35,9 +35,10 @@ e2e_descendants() {
     echo "${found[@]}"
 }
 
-# Processes working in the scratch directory: started from it (the panes'
-# shells and what they ran, an editor under script(1)) and ours whoever
-# their parent is now.
+# Processes of this script whoever their parent is now: those working in
+# the scratch directory (the panes' shells and what they ran) and those that
+# inherited its XDG_STATE_HOME (what an X terminal ran, after the terminal
+# was closed).
 e2e_in_scratch() {
     local proc pid
     for proc in /proc/[0-9]*; do
@@ -45,6 +46,8 @@ e2e_in_scratch() {
         [[ $pid == "$$" || $pid == "$BASHPID" ]] && continue
         [[ "$(readlink "$proc/cwd" 2>/dev/null)" == "$E2E_DIR"* ]] && echo "$pid"
     done
+    grep -lzxF "XDG_STATE_HOME=$XDG_STATE_HOME" /proc/[0-9]*/environ 2>/dev/null |
+        sed 's|^/proc/\([0-9]*\)/environ$|\1|' | grep -vx -e "$$" -e "$BASHPID"
 }
 
 # Running, not just a zombie that nobody has reaped yet.
