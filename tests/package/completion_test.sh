@@ -43,7 +43,7 @@ PATH=$SCRATCH/bin:$PATH
 for program in "${programs[@]}"; do
     options=$(help_options "$program")
     [[ -n $options ]] || { echo "FAILED: no options read from $program --help"; exit 1; }
-    check "$program: a dash offers the options --help lists" "$(complete_line "$program -")" "$options"
+    check "$program: a dash offers the options --help lists (data/quire.bash-completion)" "$(complete_line "$program -")" "$options"
 done
 
 cd "$SCRATCH"
