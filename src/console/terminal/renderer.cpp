@@ -97,8 +97,9 @@ struct Move {
 };
 
 // The shortest way from the pen to (row, col) among the movements every
-// terminal here knows: CUP, CHA, VPA, CUF/CUB/CUU/CUD, CR, BS and CR LF (only
-// to the row below, which is never the bottom one, so LF never scrolls).
+// terminal here knows: CUP, CHA, VPA, CUF/CUB/CUU/CUD, CR, BS and CR LF. The
+// LF only goes down to a row of the grid, so it never starts from a
+// terminal's bottom row and never scrolls.
 Move planMove(const TerminalPen& pen, int row, int col) {
     Move best{MoveKind::Position, row == 0 && col == 0 ? 3
                                   : col == 0           ? 3 + decimalDigits(row + 1)
