@@ -27,8 +27,11 @@ if [[ "${1:-}" == "--test" ]]; then
     # builds quire.exe and Wine runs its tests. The packages' test builds,
     # checks, installs and removes them: lintian, the desktop entry's and
     # AppStream's validators, bash-completion and man; librsvg2-bin draws
-    # the SVG icon to hold it against the PNG.
+    # the SVG icon to hold it against the PNG. xfce4-terminal, rxvt-unicode
+    # and mlterm are the terminals whose function keys and pad quire reads
+    # in ways of their own.
     packages+=(cups-daemon cups-client cups-bsd xvfb xterm xdotool kitty x11-utils procps libgl1
+               xfce4-terminal rxvt-unicode mlterm
                libgl1-mesa-dri libegl1 fonts-dejavu-core x11-apps
                imagemagick valgrind x11-xkb-utils xkb-data strace "${deb_packages[@]}"
                g++-mingw-w64-x86-64-posix wine wine64
