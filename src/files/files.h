@@ -160,9 +160,16 @@ bool listKeptCopies(std::vector<KeptCopy>& out);
 // The document is on disk, whole: the process's snapshot, and the copy it
 // was taken from, if any, hold nothing the file does not.
 void documentSaved();
-// The document is about to be replaced (New, a load) or left: nothing kept
-// is to be removed on its account any more.
-void letGoOfDocument();
+// The document is about to be replaced (New, a load) or left (Exit): when
+// it holds changes not saved, its present state is kept as a snapshot in
+// the state directory (the process's snapshot brought up to date), which no
+// later snapshot replaces or removes; nothing is asked. True when a
+// snapshot holds the document as it is now.
+bool keepUnsavedDocument();
+// keepUnsavedDocument() for Exit: the line that says so on standard error
+// ("PROGRAM: the changes to PATH that were not saved are kept; quire
+// --recover lists them"), or nullptr when nothing needed keeping.
+const char* keepUnsavedDocumentAtExit();
 
 // ---- The Load dialog (load_dialog.cpp) ----
 

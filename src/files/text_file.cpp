@@ -181,7 +181,7 @@ bool readDocument(FileHandle handle) {
         showError();
         return false;
     }
-    letGoOfDocument();
+    (void)keepUnsavedDocument();
     newDocument();
     workingLine.length = 0;
     LineBuilder storing;

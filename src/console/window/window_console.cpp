@@ -22,6 +22,7 @@ WindowInput input;
 ShiftState lastShift = 0;
 TerminationHook terminationHook = nullptr;
 bool farewellOpenLine = false;
+const char* exitNote = nullptr;  // for standard error, after the farewell
 bool endingOnPurpose = false;  // Exit, or a termination that has kept the document
 bool farewellGiven = false;    // consoleFarewell(): further painting is not shown
 volatile sig_atomic_t endingSignal = 0;
@@ -179,5 +180,11 @@ void consoleFarewell(const uint8_t* text, size_t length) {
 void consoleExit(int status) {
     endingOnPurpose = true;
     if (farewellOpenLine) std::fputs("\n", stdout);
+    std::fflush(stdout);
+    if (exitNote) std::fputs(exitNote, stderr);
     std::exit(status);
 }
+
+void consoleExitNote(const char* line) { exitNote = line; }
+
+const char* consoleProgramName() { return "quire-window"; }

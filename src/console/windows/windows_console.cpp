@@ -33,6 +33,7 @@ ConsoleShiftKeys shiftKeys;
 std::deque<ConsoleKey> pendingKeys;
 bool farewellGiven = false;    // consoleFarewell(): further painting is not shown
 bool farewellOpenLine = false;  // the farewell left the cursor mid-line
+const char* exitNote = nullptr;  // for standard error, after the farewell
 void (*idleHook)() = nullptr;
 DWORD idleWaitMs = 0;
 // The hook's clock: the first key returned since the hook last ran, which
@@ -204,8 +205,13 @@ void consoleFarewell(const uint8_t* text, size_t length) {
 void consoleExit(int status) {
     restoreConsoleSession();
     if (farewellOpenLine) writeGivenBack(reinterpret_cast<const uint8_t*>("\r\n"), 2);
+    if (exitNote) std::fputs(exitNote, stderr);
     std::exit(status);
 }
+
+void consoleExitNote(const char* line) { exitNote = line; }
+
+const char* consoleProgramName() { return "quire"; }
 
 void runTerminationHook(TerminationHook hook, void (*giveBack)()) {
     // Static: a report names a host path, too much for a short stack.
