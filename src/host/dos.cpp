@@ -67,10 +67,7 @@ bool shownForm(const std::string& host, std::string& out) {
 
 std::string hostFormOf(const std::string& shown) {
     std::string out;
-    for (unsigned char b : shown) {
-        Utf8Bytes u = encodeUtf8(b < 0x80 ? char32_t{b} : CP437_TO_UNICODE[b]);
-        out.append(u.bytes, u.length);
-    }
+    for (unsigned char b : shown) out.append(CP437_TEXT_UTF8[b].bytes, CP437_TEXT_UTF8[b].length);
     return out;
 }
 

@@ -271,11 +271,12 @@ FileHandle openFile(const char* name) {
 }
 
 FileHandle openHostFile(const char* hostPath) {
-    // Non-blocking, so that a FIFO cannot hold the editor up before it is refused.
+    // Non-blocking for good: a regular file ignores it, but some (such as
+    // /proc/kmsg) would otherwise hold the editor up for ever on a read.
     int fd = open(hostPath, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return NO_FILE;
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         return NO_FILE;
     }
@@ -372,6 +373,13 @@ int readFile(FileHandle handle, uint8_t* buffer, int count) {
         total += static_cast<int>(n);
     }
     return total;
+}
+
+int64_t fileSize(FileHandle handle) {
+    HostFile* file = fileOf(handle);
+    struct stat st {};
+    if (!file || file->kind != FileKind::Reading || fstat(file->fd, &st) != 0) return -1;
+    return st.st_size;
 }
 
 bool rewindFile(FileHandle handle) {

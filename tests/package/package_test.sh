@@ -123,8 +123,8 @@ tm -f /dev/null new-session -d -x 80 -y 25 -c "$E2E_DIR" \
     "env -i HOME='$E2E_DIR' HISTFILE=/dev/null PATH=/usr/bin:/bin TERM=screen LANG=C.UTF-8 bash --login -i"
 tm set -g status off
 require "a login shell starts" wait_for '#'
-send_keys 'quire --u' Tab
-check "Tab completes quire --u to --unix" wait_for 'quire --unix'
+send_keys 'quire --un' Tab
+check "Tab completes quire --un to --unix" wait_for 'quire --unix'
 send_keys C-u 'quire-window --v' Tab
 check "and quire-window --v to --version" wait_for 'quire-window --version'
 tm kill-server

@@ -402,6 +402,13 @@ int readFile(FileHandle handle, uint8_t* buffer, int count) {
     return total;
 }
 
+int64_t fileSize(FileHandle handle) {
+    HostFile* file = fileOf(handle);
+    LARGE_INTEGER size{};
+    if (!file || file->kind != FileKind::Reading || !GetFileSizeEx(file->handle, &size)) return -1;
+    return size.QuadPart;
+}
+
 bool rewindFile(FileHandle handle) {
     HostFile* file = fileOf(handle);
     LARGE_INTEGER start{};
