@@ -27,8 +27,11 @@ if [[ "${1:-}" == "--test" ]]; then
     # builds quire.exe and Wine runs its tests. The packages' test builds,
     # checks, installs and removes them: lintian, the desktop entry's and
     # AppStream's validators, bash-completion and man; librsvg2-bin draws
-    # the SVG icon to hold it against the PNG.
+    # the SVG icon to hold it against the PNG. xfce4-terminal, rxvt-unicode
+    # and mlterm are the terminals whose function keys and pad quire reads
+    # in ways of their own.
     packages+=(cups-daemon cups-client cups-bsd xvfb xterm xdotool kitty x11-utils procps libgl1
+               xfce4-terminal rxvt-unicode mlterm
                libgl1-mesa-dri libegl1 fonts-dejavu-core x11-apps
                imagemagick valgrind x11-xkb-utils xkb-data strace "${deb_packages[@]}"
                g++-mingw-w64-x86-64-posix wine wine64
@@ -37,15 +40,18 @@ fi
 
 missing=()
 for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    # A package whose triggers another install is running is installed too.
+    dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null | grep -qx 'installed\|triggers-pending\|triggers-awaited' ||
+        missing+=("$p")
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
 if [[ $(id -u) -eq 0 ]]; then
     echo "installing: ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    # Another install on the machine is waited for, not failed on.
+    apt-get update -qq -o DPkg::Lock::Timeout=600
+    apt-get install -y -qq --no-install-recommends -o DPkg::Lock::Timeout=600 "${missing[@]}"
 else
     echo "quire needs these packages; install them with:" >&2
     echo "  sudo apt-get install ${missing[*]}" >&2

@@ -184,5 +184,13 @@ bool isMonochrome();
 // on exit. Further painting is not shown.
 void consoleFarewell(const uint8_t* text, size_t length);
 // Ends the process after consoleFarewell() or any way out; restores the
-// display first if it was not restored yet.
+// display first if it was not restored yet, and ends the farewell's line.
+// Then the line left by consoleExitNote(), if any, goes to standard error.
 [[noreturn]] void consoleExit(int status);
+// Leaves `line` (ending in a newline; the caller keeps it alive) for
+// consoleExit() to print on standard error, under the farewell, where the
+// user reads it once the display is given back. nullptr: none.
+void consoleExitNote(const char* line);
+// The program this front end belongs to: the name its lines on standard
+// error begin with.
+const char* consoleProgramName();

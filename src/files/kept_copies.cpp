@@ -4,7 +4,8 @@
 // Every name starts with the document's full host path, escaped (every byte
 // but letters, digits, '.', '-' and '_' as %XX, so that it reads back
 // exactly and '@' or '/' never occur), and ends in what the copy is:
-//   E@MARK             a snapshot of the process MARK
+//   E@MARK, E@MARK-G   a snapshot of the process MARK (the document it
+//                      had after G others it left behind, by New, a load)
 //   E.save, E.save2 …  a recovery file
 // and a file still being written goes by its temporary name followed by
 // "-" and the name it is written for; a copy of a file's old bytes kept
@@ -16,16 +17,11 @@
 #include <cstring>
 #include <string>
 
-#include "editor/editor.h"
 #include "files/document_copies.h"
 #include "files/files.h"
 #include "host/dos.h"
 
 namespace {
-
-// The copy the document's text was taken from, removed by the next save;
-// empty when none.
-char takenCopy[HOST_PATH_SIZE];
 
 constexpr char MARK_SEPARATOR = '@';
 // Stands first in a name whose path had to lose its start: "...".
@@ -52,19 +48,22 @@ bool endsWith(const char* begin, const char* end, const char* suffix) {
     return static_cast<size_t>(end - begin) >= n && std::memcmp(end - n, suffix, n) == 0;
 }
 
-// Where "@DIGITS-DIGITS" ends the text, its '@'; else nullptr.
+// Where "@DIGITS-DIGITS" or "@DIGITS-DIGITS-DIGITS" ends the text, its
+// '@'; else nullptr.
 const char* processMarkAt(const char* begin, const char* end) {
     const char* at = end;
     while (at > begin && *(at - 1) != MARK_SEPARATOR) --at;
     if (at == begin) return nullptr;
     const char* p = at;
-    size_t digits = 0;
-    while (p < end && isDigit(*p)) ++p, ++digits;
-    if (digits == 0 || p == end || *p != '-') return nullptr;
-    ++p;
-    digits = 0;
-    while (p < end && isDigit(*p)) ++p, ++digits;
-    return digits > 0 && p == end ? at - 1 : nullptr;
+    for (int group = 0; group < 3; ++group) {
+        size_t digits = 0;
+        while (p < end && isDigit(*p)) ++p, ++digits;
+        if (digits == 0) return nullptr;
+        if (p == end) return group > 0 ? at - 1 : nullptr;
+        if (*p != '-') return nullptr;
+        ++p;
+    }
+    return nullptr;
 }
 
 // The document's path back from its escaped form; false for text that no
@@ -170,10 +169,11 @@ std::string keptName(const char* document) {
     return escaped;
 }
 
-std::string snapshotFileName(const char* document) {
+std::string snapshotFileName(const char* document, unsigned generation) {
     char mark[PROCESS_MARK_SIZE];
     processMark(mark);
-    return keptName(document) + MARK_SEPARATOR + mark;
+    std::string name = keptName(document) + MARK_SEPARATOR + mark;
+    return generation == 0 ? name : name + "-" + std::to_string(generation);
 }
 
 bool listKeptCopies(std::vector<KeptCopy>& out) {
@@ -186,25 +186,3 @@ bool listKeptCopies(std::vector<KeptCopy>& out) {
     });
     return true;
 }
-
-bool takeTextFromCopy(const char* copy) {
-    FileHandle handle = openHostFile(copy);
-    if (handle == NO_FILE) {
-        showError();
-        return false;
-    }
-    bool read = readDocument(handle);
-    closeFile(handle);
-    if (!read) return false;
-    markDocumentModified();
-    std::snprintf(takenCopy, sizeof takenCopy, "%s", copy);
-    return true;
-}
-
-void documentSaved() {
-    removeSnapshot();
-    if (takenCopy[0] != 0) (void)removeHostFile(takenCopy);
-    takenCopy[0] = 0;
-}
-
-void letGoOfDocument() { takenCopy[0] = 0; }

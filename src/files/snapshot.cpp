@@ -3,8 +3,12 @@
 // without warning loses seconds of work at most.
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
+#include <vector>
 
+#include "console/console.h"
+#include "console/escaped_text.h"
 #include "editor/editor.h"
 #include "files/document_copies.h"
 #include "files/files.h"
@@ -15,13 +19,35 @@ namespace {
 
 char snapshotPath[HOST_PATH_SIZE];  // this process's snapshot, or empty
 uint64_t snapshotChanges = 0;       // the store's change count it holds
+unsigned documentsLeft = 0;         // snapshots left behind by New and loads
+// The copy the document's text was taken from, removed by the next save;
+// empty when none.
+char takenCopy[HOST_PATH_SIZE];
+// What Exit leaves for standard error.
+char exitNote[HOST_PATH_SIZE + 128];
+
+constexpr int64_t SNAPSHOT_LIFETIME_SECONDS = 30 * 24 * 60 * 60;
+bool pruned = false;  // old snapshots have been looked for in this run
+
+// Snapshots are kept for 30 days, so that the state directory does not grow
+// for ever: older ones, and what writes of them that were cut short left,
+// go. Looked for once a run, with its first snapshot. A process still
+// running keeps its own: it writes it again at its next change.
+void pruneOldSnapshots() {
+    pruned = true;
+    std::vector<KeptCopy> copies;
+    if (!listKeptCopies(copies)) return;
+    const int64_t oldest = static_cast<int64_t>(std::time(nullptr)) - SNAPSHOT_LIFETIME_SECONDS;
+    for (const KeptCopy& copy : copies)
+        if (copy.kind == CopyKind::Snapshot && copy.modified < oldest) (void)removeHostFile(copy.path);
+}
 
 // Writes the snapshot and makes it the process's one; false when it could
 // not be written whole.
 bool writeSnapshot() {
     static char directory[HOST_PATH_SIZE], document[HOST_PATH_SIZE], path[HOST_PATH_SIZE];
     if (!stateDirectory(directory) || !documentHostPath(document)) return false;
-    const std::string name = snapshotFileName(document);
+    const std::string name = snapshotFileName(document, documentsLeft);
     int length = std::snprintf(path, sizeof path, "%s/%s", directory, name.c_str());
     if (length <= 0 || length >= static_cast<int>(sizeof path)) return false;
     // Killed while it writes, the process leaves a temporary that says
@@ -35,6 +61,7 @@ bool writeSnapshot() {
     // last one: that one is older than this.
     if (snapshotPath[0] != 0 && std::strcmp(snapshotPath, path) != 0) (void)removeHostFile(snapshotPath);
     std::strcpy(snapshotPath, path);
+    if (!pruned) pruneOldSnapshots();
     return true;
 }
 
@@ -57,3 +84,53 @@ void removeSnapshot() {
     (void)removeHostFile(snapshotPath);
     snapshotPath[0] = 0;
 }
+
+bool keepUnsavedDocument() {
+    takenCopy[0] = 0;
+    if (!documentModified()) return false;
+    takeSnapshot();
+    bool kept = snapshotPath[0] != 0 && snapshotChanges == lineStoreChanges();
+    // Whatever it holds is no longer this process's to replace or remove.
+    if (snapshotPath[0] != 0) ++documentsLeft;
+    snapshotPath[0] = 0;
+    return kept;
+}
+
+const char* keepUnsavedDocumentAtExit() {
+    if (!keepUnsavedDocument()) return nullptr;
+    // The path on row 24 as the user reads it there, else the host's.
+    static char shown[HOST_PATH_SIZE];
+    if (pathText.length > 0) {
+        size_t length = strnlen(reinterpret_cast<const char*>(pathText.text), pathText.length);
+        escapeCp437(pathText.text, length, shown, sizeof shown);
+    } else {
+        static char document[HOST_PATH_SIZE];
+        if (!documentHostPath(document)) std::snprintf(document, sizeof document, "%s", "the document");
+        escapeControls(document, shown, sizeof shown);
+    }
+    std::snprintf(exitNote, sizeof exitNote,
+                  "%s: the changes to %s that were not saved are kept; quire --recover lists them\n",
+                  consoleProgramName(), shown);
+    return exitNote;
+}
+
+bool takeTextFromCopy(const char* copy) {
+    FileHandle handle = openHostFile(copy);
+    if (handle == NO_FILE) {
+        showError();
+        return false;
+    }
+    bool read = readDocument(handle);
+    closeFile(handle);
+    if (!read) return false;
+    markDocumentModified();
+    std::snprintf(takenCopy, sizeof takenCopy, "%s", copy);
+    return true;
+}
+
+void documentSaved() {
+    removeSnapshot();
+    if (takenCopy[0] != 0) (void)removeHostFile(takenCopy);
+    takenCopy[0] = 0;
+}
+

@@ -28,10 +28,11 @@ constexpr BoxMenu FILE_MENU{3, 6, &FILE_MENU_BOX, 2, 6, true};
 // What printMessage() shows on the cleared screen; the '$' ends it.
 constexpr char FAREWELL_TEXT[] = "Thanks for Using this Editor !!! $";
 
-// Nothing is saved and nothing asked: whatever the document holds is left
-// behind, its snapshot too. The farewell starts wherever the cursor is.
+// Nothing is saved and nothing asked, but nothing unsaved is thrown away
+// either: it stays in a snapshot, and a line under the farewell says so.
+// The farewell starts wherever the cursor is.
 [[noreturn]] void exitEditor() {
-    removeSnapshot();
+    consoleExitNote(keepUnsavedDocumentAtExit());
     showCursor();
     clearArea(0, 0, SCREEN_ROWS - 1, SCREEN_COLS - 1, ATTR_TEXT);
     printMessage(FAREWELL_TEXT);
@@ -63,7 +64,7 @@ void runFileItem(uint16_t item) {
         hideCursor();
         return;
     case NEW:
-        letGoOfDocument();
+        (void)keepUnsavedDocument();
         newDocument();
         break;
     case EXIT: exitEditor();

@@ -167,19 +167,22 @@ check "... and the cursor is at the text" wait_until cursor_position "0,3"
 send_keys F10 Up Up Enter
 check "OS Shell closes the menus" wait_gone "Load     F3"
 
-# --- Exit: nothing asked, nothing written, the terminal as it was -------------
+# --- Exit: nothing asked, nothing saved, the terminal as it was --------------
 send_keys -l "changes never saved"
 wait_for "changes never saved" || fail "the text was not typed"
 send_keys F10 Up Enter
 check "Exit leaves the farewell on the screen" wait_for "Thanks for Using this Editor !!!"
-check "... with the prompt on the next line" \
-    wait_until "screen_text | grep -A1 -F 'Thanks for Using this Editor !!!' | tail -1" 'e2e$'
+# The changes were not saved: a line under the farewell says where they
+# are kept, then comes the prompt.
+check "... with the prompt after the line that says the changes are kept" \
+    wait_until "tm capture-pane -p -J | grep -A2 -F 'Thanks for Using this Editor !!!' | tr '\n' '|'" \
+    "that were not saved are kept; quire --recover lists them|e2e\$"
 check "... on the normal screen" wait_until alternate_on 0
 check "... with the cursor shown" wait_until cursor_flag 1
 send_line "stty -g > '$E2E_DIR/after'; echo stty-\"\"saved"
 wait_for "stty-saved" || fail "no shell after Exit"
 check "the terminal's settings are as before" diff "$E2E_DIR/before" "$E2E_DIR/after"
-check "Exit wrote nothing" test "$(ls -A "$docs" | tr '\n' ' ')" = "LETTER.TXT NONAME.DOC "
+check "Exit wrote nothing beside the documents" test "$(ls -A "$docs" | tr '\n' ' ')" = "LETTER.TXT NONAME.DOC "
 check "... and left the saved files as they were" \
     file_is "$docs/LETTER.TXT" "$LETTER" && file_is "$docs/NONAME.DOC" "$LETTER"
 

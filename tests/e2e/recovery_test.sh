@@ -164,6 +164,33 @@ send_line "reset; clear; '$QUIRE' --recover"
 check "--recover names the document" wait_until "tm capture-pane -p -J" "snapshot of $E2E_DIR/killed/NONAME.DOC"
 check "--recover names the snapshot file" wait_until "tm capture-pane -p -J" "$(basename "$(snapshot)")"
 
+# --- snapshots go after 30 days ---------------------------------------------
+# Planted as runs long gone would have left them; the next run's first
+# snapshot clears the old ones out, and only those.
+old_doc=$(escaped "/home/ann/NOTES.TXT")
+mkdir -p "$state"
+for name in "$old_doc@1-1" ".quire-AbC123-$old_doc@2-2" "$old_doc@3-3" "$old_doc.save" ".quire-Xy9876-$old_doc.old"; do
+    echo old >"$state/$name"
+done
+touch -d '31 days ago' "$state/$old_doc@1-1" "$state/.quire-AbC123-$old_doc@2-2" "$state/$old_doc.save" \
+    "$state/.quire-Xy9876-$old_doc.old"
+touch -d '29 days ago' "$state/$old_doc@3-3"
+mkdir -p "$E2E_DIR/pruning"
+send_line "clear; cd '$E2E_DIR/pruning'"
+run_quire
+send_keys -l "new"
+wait_for "new" || fail "pruning: typed text did not show"
+check "pruning: a snapshot of this run" wait_until "ls '$state'" "pruning%2FNONAME.DOC@" 6
+check "pruning: snapshots of more than 30 days are gone, unfinished ones too" \
+    test ! -e "$state/$old_doc@1-1" -a ! -e "$state/.quire-AbC123-$old_doc@2-2"
+check "pruning: one of 29 days stays, and recovery files and old bytes stay whatever their age" \
+    test -e "$state/$old_doc@3-3" -a -e "$state/$old_doc.save" -a -e "$state/.quire-Xy9876-$old_doc.old"
+send_keys F2
+wait_file_is "$E2E_DIR/pruning/NONAME.DOC" "new" || fail "pruning: F2 did not save"
+send_keys F10 Up Enter
+wait_for "quire-exit-0" || fail "pruning: Exit did not end quire"
+rm -f "$state/$old_doc"* "$state/.quire-Xy9876-$old_doc.old"
+
 # --- typing that never pauses still gets its snapshot ----------------------
 # A key every half second, never the two seconds' pause: the snapshot comes
 # two seconds after the first key all the same.
@@ -199,16 +226,29 @@ check "--recover 1: the copy is gone once saved" wait_until "test -e '$kept' || 
 send_keys F10 Up Enter
 wait_for "quire-exit-0" || fail "--recover 1: Exit did not end quire"
 
-# --- File -> Exit takes the snapshot along ------------------------------------
+# --- File -> Exit keeps what was not saved, and says so ----------------------
+# Nothing is asked and nothing saved, but nothing is thrown away either.
 mkdir -p "$E2E_DIR/left"
 send_line "clear; cd '$E2E_DIR/left'"
 run_quire
-send_keys -l "left behind on purpose"
-wait_for "left behind on purpose" || fail "exit: typed text did not show"
-left_snapshot() { find "$state" -name '*left%2FNONAME.DOC@*' 2>/dev/null | head -1; }
-check "exit: a snapshot once idle" wait_until left_snapshot "NONAME.DOC@" 6
+send_keys -l "left behind"
+wait_for "left behind" || fail "exit: typed text did not show"
+left_row24=$(name_line)
+# Straight away: no snapshot has been taken yet.
 send_keys F10 Down Down Down Down Down Enter
 check "exit: the farewell" wait_for "Thanks for Using this Editor"
-check "exit: the snapshot is gone" test -z "$(left_snapshot)"
+check "exit: under it, one line says the changes are kept" \
+    wait_until "tm capture-pane -p -J | grep -A1 -F 'Thanks for Using this Editor !!!' | tail -1" \
+    "quire: the changes to $left_row24 that were not saved are kept; quire --recover lists them"
+check "exit: and that is all it says" \
+    wait_until "tm capture-pane -p -J | grep -A2 -F 'Thanks for Using this Editor !!!' | tail -1" 'quire-exit-0'
+check "exit: nothing was written beside the document" test -z "$(ls -A "$E2E_DIR/left")"
+send_line "clear; $(quire_command --recover 1)"
+check "exit, then --recover 1: the text is back" wait_for "left behind"
+send_keys F2
+check "exit, then --recover 1: F2 writes it where it belongs" wait_file_is "$E2E_DIR/left/NONAME.DOC" "left behind"
+send_keys F10 Up Enter
+check "exit after the save: nothing more to keep, nothing said" \
+    wait_until "screen_text | grep -A1 -F 'Thanks for Using this Editor !!!' | tail -1" 'quire-exit-0'
 
 e2e_finish

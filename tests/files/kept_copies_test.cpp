@@ -52,6 +52,7 @@ TEST_F(KeptCopies, EveryKindIsListedWithItsDocumentNewestFirst) {
         {N + ".save", 20, CopyKind::RecoveryFile, false, notes, true},
         {O + ".save9", 30, CopyKind::RecoveryFile, false, odd, true},
         {O + "@1-2", 40, CopyKind::Snapshot, false, odd, true},
+        {N + "@4242-1766398500-3", 45, CopyKind::Snapshot, false, notes, true},
         {".quire-AbC123-" + N + "@77-1", 50, CopyKind::Snapshot, true, notes, true},
         {".quire-Zz0987-" + N + ".save", 60, CopyKind::RecoveryFile, true, notes, true},
         {".quire-Xy9876-" + N + ".old", 70, CopyKind::OldBytes, false, notes, true},
@@ -63,7 +64,8 @@ TEST_F(KeptCopies, EveryKindIsListedWithItsDocumentNewestFirst) {
     for (const Case& c : cases) plant(c.name, c.age);
     // Not kept copies: foreign files, half a mark, a bad escape, a number
     // no recovery file has, a hidden file that is no temporary.
-    for (const char* foreign : {"notes.txt", "x@y", "%2Fa@1-", "%ZZ@1-1", "%2Fa.save1", "%2Fa.save10", ".hidden.save",
+    for (const char* foreign : {"notes.txt", "x@y", "%2Fa@1-", "%2Fa@1", "%2Fa@1-2-3-4", "%ZZ@1-1", "%2Fa.save1",
+                                "%2Fa.save10", ".hidden.save",
                                 ".quire-ab-%2Fa.save", "%2Fa.old"})
         plant(foreign, 5);
     fs::create_directory(stateDirectoryPath() / (N + "@9-9"));  // a directory

@@ -1,6 +1,8 @@
 // Idle snapshots, written for real into a scratch state directory through
 // the idle hook as the key source runs it in a pause.
 #include <sys/stat.h>
+
+#include <algorithm>
 #include <utime.h>
 
 #include "main_loop/main_loop.h"
@@ -94,23 +96,54 @@ TEST_F(SnapshotTest, ASuccessfulSaveRemovesItAndAFailedOneKeepsIt) {
     EXPECT_EQ(entriesBelow(directory), (std::vector<std::string>{"DRAFT.TXT"}));
 }
 
-// New leaves the snapshot of what it threw away until the next one; Exit
-// takes it along.
-TEST_F(SnapshotTest, NewKeepsItAndFileExitRemovesIt) {
+// Exit, New and a load over a changed document ask nothing, and throw
+// nothing away: what the document held is kept in a snapshot that no later
+// one replaces, and Exit says so under its farewell.
+TEST_F(SnapshotTest, ExitNewAndALoadKeepWhatTheyLeaveBehind) {
     const ScriptedKey F10 = extended(SCAN_F10), DOWN = extended(SCAN_DOWN);
-    typeThenPause("thrown away");
-    keys({F10, DOWN, DOWN, DOWN, ENTER_KEY, IDLE_PAUSE});
+    auto held = [&] {
+        std::vector<std::string> texts;
+        for (const KeptCopy& c : snapshots()) texts.push_back(contents(c.path));
+        std::sort(texts.begin(), texts.end());
+        return texts;
+    };
+    // New straight after typing, no pause: kept all the same.
+    scriptText("thrown away");
+    keys({F10, DOWN, DOWN, DOWN, ENTER_KEY});
     EXPECT_FALSE(documentModified()) << "New";
-    ASSERT_EQ(snapshots().size(), 1u);
-    EXPECT_EQ(contents(snapshots()[0].path), "thrown away");
-    typeThenPause("new");
-    ASSERT_EQ(snapshots().size(), 1u);
-    EXPECT_EQ(contents(snapshots()[0].path), "new");
+    EXPECT_EQ(held(), Lines{"thrown away"});
+    // The next document's snapshot takes no earlier one's place.
+    typeThenPause("next");
+    EXPECT_EQ(held(), (Lines{"next", "thrown away"}));
+    // A load over a change.
+    writeHostFile("OTHER.TXT", "other");
+    scriptText("!");
+    dispatchScript();
+    const uint8_t other[13] = "OTHER.TXT";
+    ASSERT_TRUE(loadNamedFile(other));
+    EXPECT_EQ(held(), (Lines{"next!", "thrown away"}));
+    // Exit over a change: a line for standard error, after the farewell.
+    scriptText("an");
+    scriptKeys({F10, DOWN, DOWN, DOWN, DOWN, DOWN, ENTER_KEY});
+    std::string row24 = rowText(24);
+    row24.erase(row24.find_last_not_of(std::string(" \0", 2)) + 1);
+    EXPECT_THROW(runMainLoop(), ProcessExited);
+    EXPECT_EQ(held(), (Lines{"anher", "next!", "thrown away"}));
+    EXPECT_EQ(exitNote,
+              "quire: the changes to " + row24 + " that were not saved are kept; quire --recover lists them\n");
+    EXPECT_EQ(farewellText, "Thanks for Using this Editor !!! ");
+    EXPECT_EQ(entriesBelow(directory).size(), 4u) << "nothing written beside the documents, OTHER.TXT untouched";
+    EXPECT_EQ(readHostFile("OTHER.TXT"), "other");
+}
 
+TEST_F(SnapshotTest, NothingUnsavedNothingKeptNothingSaid) {
+    const ScriptedKey F10 = extended(SCAN_F10), DOWN = extended(SCAN_DOWN);
+    typeThenPause("saved");
+    keys({extended(SCAN_F2)});
     scriptKeys({F10, DOWN, DOWN, DOWN, DOWN, DOWN, ENTER_KEY});
     EXPECT_THROW(runMainLoop(), ProcessExited);
     EXPECT_TRUE(snapshots().empty());
-    EXPECT_TRUE(entriesBelow(directory).empty());
+    EXPECT_EQ(exitNote, "");
 }
 
 TEST_F(SnapshotTest, DocumentsOfOneNameInTwoDirectoriesGetTwoNames) {

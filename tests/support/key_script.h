@@ -68,8 +68,9 @@ void runScript();
 // that finds the script dry ends the test with ScriptEnded.
 void dispatchScript();
 
-// What consoleFarewell() was given last.
+// What consoleFarewell() was given last, and consoleExitNote().
 extern std::string farewellText;
+extern std::string exitNote;
 
 // Screen helpers: row text as code page 437 bytes, and one attribute per cell.
 std::string rowText(int row);

@@ -10,6 +10,7 @@
 #include "tests/support/key_script.h"
 
 std::string farewellText;
+std::string exitNote;
 
 namespace {
 // A key, or (with `action` set) something to do before the next key is read.
@@ -57,6 +58,7 @@ void clearScript() {
     lastShift = 0;
     keysDispatched = 0;
     idleHook = nullptr;
+    exitNote.clear();
 }
 void startFreshEditor() {
     clearScript();
@@ -64,7 +66,7 @@ void startFreshEditor() {
     setPoolLimitForTests(0);
     resetLineStore();
     resetDosForTests();
-    lineEnds = LineEnds{};
+    runFormat = DocumentFormat{};
     startEditor();
 }
 
@@ -99,6 +101,10 @@ void consoleFarewell(const uint8_t* text, size_t length) {
 }
 
 void consoleExit(int status) { throw ProcessExited{status}; }
+
+void consoleExitNote(const char* line) { exitNote = line ? line : ""; }
+
+const char* consoleProgramName() { return "quire"; }
 
 namespace {
 

@@ -20,6 +20,7 @@ namespace {
 ShiftState lastShift = 0;
 TerminationHook terminationHook = nullptr;
 bool farewellOpenLine = false;  // the farewell left the cursor mid-line
+const char* exitNote = nullptr;  // for standard error, after the farewell
 void (*idleHook)() = nullptr;
 int idleWaitMs = -1;
 
@@ -244,5 +245,10 @@ void consoleFarewell(const uint8_t* text, size_t length) {
 void consoleExit(int status) {
     restoreSession();
     if (farewellOpenLine) writeOut("\r\n");
+    if (exitNote) std::fputs(exitNote, stderr);
     std::exit(status);
 }
+
+void consoleExitNote(const char* line) { exitNote = line; }
+
+const char* consoleProgramName() { return "quire"; }

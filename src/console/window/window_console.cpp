@@ -22,6 +22,7 @@ WindowInput input;
 ShiftState lastShift = 0;
 TerminationHook terminationHook = nullptr;
 bool farewellOpenLine = false;
+const char* exitNote = nullptr;  // for standard error, after the farewell
 bool endingOnPurpose = false;  // Exit, or a termination that has kept the document
 bool farewellGiven = false;    // consoleFarewell(): further painting is not shown
 volatile sig_atomic_t endingSignal = 0;
@@ -103,7 +104,7 @@ void waitForEvents() {
 
 void writeUtf8(std::FILE* out, const uint8_t* text, size_t length) {
     for (size_t i = 0; i < length; ++i) {
-        Utf8Bytes u = encodeUtf8(text[i] < 0x80 ? char32_t{text[i]} : CP437_TO_UNICODE[text[i]]);
+        const Utf8Bytes& u = CP437_TEXT_UTF8[text[i]];
         std::fwrite(u.bytes, 1, u.length, out);
     }
 }
@@ -179,5 +180,11 @@ void consoleFarewell(const uint8_t* text, size_t length) {
 void consoleExit(int status) {
     endingOnPurpose = true;
     if (farewellOpenLine) std::fputs("\n", stdout);
+    std::fflush(stdout);
+    if (exitNote) std::fputs(exitNote, stderr);
     std::exit(status);
 }
+
+void consoleExitNote(const char* line) { exitNote = line; }
+
+const char* consoleProgramName() { return "quire-window"; }

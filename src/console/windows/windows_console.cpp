@@ -24,6 +24,9 @@ namespace {
 // ends a process five seconds after a close event.
 constexpr DWORD CLOSE_WAIT_MS = 4500;
 constexpr DWORD RECORDS_AT_ONCE = 64;
+// The console tells of a new buffer size, but not of a window made smaller
+// than the buffer: the window's size is looked at again this often.
+constexpr DWORD WINDOW_CHECK_MS = 250;
 constexpr unsigned LONGEST_REPEAT = 256;
 constexpr DWORD EXIT_BY_CONTROL = 0xC000013A;  // STATUS_CONTROL_C_EXIT
 
@@ -33,6 +36,7 @@ ConsoleShiftKeys shiftKeys;
 std::deque<ConsoleKey> pendingKeys;
 bool farewellGiven = false;    // consoleFarewell(): further painting is not shown
 bool farewellOpenLine = false;  // the farewell left the cursor mid-line
+const char* exitNote = nullptr;  // for standard error, after the farewell
 void (*idleHook)() = nullptr;
 DWORD idleWaitMs = 0;
 // The hook's clock: the first key returned since the hook last ran, which
@@ -131,7 +135,8 @@ ConsoleKey waitForKey() {
     for (runHookWhenDue(); pendingKeys.empty(); runHookWhenDue()) {
         present();
         HANDLE handles[2] = {endRequested, consoleInput()};
-        DWORD woke = WaitForMultipleObjects(2, handles, FALSE, idleTimeout());
+        DWORD wait = idleTimeout();
+        DWORD woke = WaitForMultipleObjects(2, handles, FALSE, wait < WINDOW_CHECK_MS ? wait : WINDOW_CHECK_MS);
         if (woke == WAIT_OBJECT_0) endByTermination();
         if (woke == WAIT_TIMEOUT) continue;
         // A console that cannot be read any more has gone with its window.
@@ -204,8 +209,13 @@ void consoleFarewell(const uint8_t* text, size_t length) {
 void consoleExit(int status) {
     restoreConsoleSession();
     if (farewellOpenLine) writeGivenBack(reinterpret_cast<const uint8_t*>("\r\n"), 2);
+    if (exitNote) std::fputs(exitNote, stderr);
     std::exit(status);
 }
+
+void consoleExitNote(const char* line) { exitNote = line; }
+
+const char* consoleProgramName() { return "quire"; }
 
 void runTerminationHook(TerminationHook hook, void (*giveBack)()) {
     // Static: a report names a host path, too much for a short stack.
