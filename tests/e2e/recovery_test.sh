@@ -64,6 +64,29 @@ else
     echo "skipped: no tmpfs can be mounted here, so no full file system to hang up on"
 fi
 
+# --- every signal that ends the process keeps the document ------------------
+# Those from outside (termination) beside the file, as a hang-up does; a
+# crash, or SIGQUIT, from its handler into the state directory.
+for sig in HUP INT TERM USR1 USR2 ALRM VTALRM PROF XCPU IO PWR STKFLT RTMIN RTMAX \
+    SEGV BUS FPE ILL ABRT TRAP SYS QUIT; do
+    dir="$E2E_DIR/by-$sig"
+    mkdir -p "$dir"
+    send_line "clear; cd '$dir'"
+    run_quire
+    send_keys -l "kept by $sig"
+    wait_for "kept by $sig" || { fail "SIG$sig: typed text did not show"; continue; }
+    kill "-$sig" "$(quire_pid)"
+    wait_until "tm capture-pane -p -J" "quire-exit-" || fail "SIG$sig: quire did not end"
+    case $sig in
+    SEGV | BUS | FPE | ILL | ABRT | TRAP | SYS | QUIT) kept="$state/$(escaped "$dir/NONAME.DOC").save" ;;
+    *) kept="$dir/NONAME.DOC.save" ;;
+    esac
+    check "SIG$sig: the document is kept" file_is "$kept" "kept by $sig"
+    check "SIG$sig: and standard error says where" wait_until "tm capture-pane -p -J" "saved in $kept"
+    rm -f "$kept"
+done
+send_line "clear; cd '$E2E_DIR'"
+
 # --- a hang-up with nothing unsaved -----------------------------------------
 start_window saved "$E2E_DIR/saved"
 tm send-keys -t saved -l "typed and saved"
