@@ -35,17 +35,68 @@ inline constexpr std::array<char32_t, 256> CP437_TO_UNICODE = {
     U'≡',    U'±', U'≥', U'≤', U'⌠', U'⌡', U'÷', U'≈', U'°', U'∙', U'·', U'√', U'ⁿ', U'²', U'■', U'\u00A0',
 };
 
-// The code page 437 byte for a code point, or -1 when it has none.
-// ASCII maps to itself (control codes included: a typed or stored control
-// code is the byte itself, whatever glyph shows for it).
-constexpr int unicodeToCp437(char32_t cp) {
-    if (cp < 0x80) return static_cast<int>(cp);
-    if (cp == U'β') return 0xE1;  // the PC glyph serves both sharp s and beta
-    if (cp == U'μ') return 0xE6;  // and both micro sign and mu
-    for (int b = 0x80; b < 0x100; ++b)
-        if (CP437_TO_UNICODE[static_cast<size_t>(b)] == cp) return b;
-    return -1;
+// The UTF-8 of every byte's glyph, as a screen shows it: control codes and
+// all, so that no byte ever reaches a terminal as a control code. None takes
+// more than three bytes, and the byte after the last is zero.
+inline constexpr std::array<Utf8Bytes, 256> CP437_GLYPH_UTF8 = [] {
+    std::array<Utf8Bytes, 256> table{};
+    for (size_t b = 0; b < 256; ++b) table[b] = encodeUtf8(CP437_TO_UNICODE[b]);
+    return table;
+}();
+
+// The UTF-8 of every byte as text (files, names, printouts, messages): ASCII,
+// control codes included, as itself; the upper half as its glyph. The one
+// mapping unicodeToCp437() reverses.
+inline constexpr std::array<Utf8Bytes, 256> CP437_TEXT_UTF8 = [] {
+    std::array<Utf8Bytes, 256> table{};
+    for (size_t b = 0; b < 256; ++b) table[b] = encodeUtf8(b < 0x80 ? static_cast<char32_t>(b) : CP437_TO_UNICODE[b]);
+    return table;
+}();
+
+namespace cp437_detail {
+
+// Where the upper half's glyphs lie: Latin-1, Greek and a few others below
+// U+0400, punctuation, mathematics and box drawing from U+2000 to U+25FF.
+inline constexpr char32_t LOW_FIRST = 0x80, LOW_END = 0x400;
+inline constexpr char32_t HIGH_FIRST = 0x2000, HIGH_END = 0x2600;
+
+// Byte of each code point of a range, 0 for none (no upper-half byte is 0).
+template <char32_t First, char32_t End>
+constexpr std::array<uint8_t, End - First> upperHalfBytes() {
+    std::array<uint8_t, End - First> table{};
+    for (size_t b = 0x80; b < 0x100; ++b) {
+        char32_t cp = CP437_TO_UNICODE[b];
+        if (cp >= First && cp < End) table[cp - First] = static_cast<uint8_t>(b);
+    }
+    return table;
 }
+inline constexpr auto LOW_BYTES = upperHalfBytes<LOW_FIRST, LOW_END>();
+inline constexpr auto HIGH_BYTES = upperHalfBytes<HIGH_FIRST, HIGH_END>();
+
+}  // namespace cp437_detail
+
+// The code page 437 byte that stands for a code point as text, or -1 when
+// none does: ASCII (control codes included) is itself, and each glyph of
+// the upper half is its byte. Nothing else has a byte, not even the
+// symbols the PC draws for control codes (a ☺ stored as 0x01 would come
+// back as a control code, not as itself), nor look-alikes of a glyph (Greek
+// beta for the sharp s): every byte found here turns back into the very
+// code point it came from.
+constexpr int unicodeToCp437(char32_t cp) {
+    using namespace cp437_detail;
+    if (cp < 0x80) return static_cast<int>(cp);
+    uint8_t b = 0;
+    if (cp < LOW_END) b = LOW_BYTES[cp - LOW_FIRST];
+    else if (cp >= HIGH_FIRST && cp < HIGH_END) b = HIGH_BYTES[cp - HIGH_FIRST];
+    return b == 0 ? -1 : b;
+}
+
+// Every upper-half glyph lies in the ranges above and maps back to its byte.
+static_assert([] {
+    for (size_t b = 0x80; b < 0x100; ++b)
+        if (unicodeToCp437(CP437_TO_UNICODE[b]) != static_cast<int>(b)) return false;
+    return true;
+}());
 
 namespace cp437_detail {
 

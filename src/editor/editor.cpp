@@ -6,6 +6,8 @@
 #include "store/line_store.h"
 
 EditorState editor;
+DocumentFormat runFormat;
+DocumentFormat documentFormat;
 
 namespace {
 
@@ -67,6 +69,7 @@ void placeCursor() { setCursor(editor.windowRow + 1, editor.screenColumn - 1); }
 
 void newDocument() {
     clearDocument();
+    documentFormat = runFormat;
     editor.lineCount = 1;
     editor.column = 1;
     editor.lineNumber = 1;
@@ -90,3 +93,8 @@ void markDocumentModified() { modifiedUnchanged = true; }
 void markUnmodifiedIfSaved() {
     if (historyPosition() == unmodifiedPosition) unmodifiedAt = lineStoreChanges();
 }
+
+// A Ctrl-Z is dropped wherever it stands when a file is read. A code page 437
+// document types it all the same, as DOS editors did; a UTF-8 document
+// promises to give back what it shows, so there it does nothing.
+bool documentHolds(uint8_t ch) { return documentFormat.encoding == TextEncoding::Cp437 || ch != 0x1A; }

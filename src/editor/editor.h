@@ -25,11 +25,40 @@ extern EditorState editor;
 inline constexpr int WINDOW_ROWS = 21;
 inline constexpr unsigned MAX_COLUMN = 256;
 
+// What a document's file is made of. Judged once, when the file is read;
+// every write of the document (Save, Write to, the recovery file,
+// snapshots) gives the lines back in it, and text entry asks it which
+// characters the document can hold.
+enum class TextEncoding : uint8_t {
+    Cp437,  // each byte is one character, as it is
+    Utf8,   // ASCII as itself, the upper half of code page 437 as its glyph's UTF-8
+};
+struct DocumentFormat {
+    TextEncoding encoding;
+    bool lfLineEnds;  // lines end in LF alone, not CR LF
+
+    friend bool operator==(const DocumentFormat&, const DocumentFormat&) = default;
+};
+
+// How this run reads text files, set once at start from the command line
+// (--utf8, --unix; the Load dialog reads by it too): its encoding, and
+// whether every LF ends a line (else only an LF after a CR does). It is
+// also the format of a document no file gave (start-up, New).
+extern DocumentFormat runFormat;
+// The document's own format: runFormat after newDocument(); for a document
+// read from a file, the run's encoding and the line end the file had, judged
+// by its first.
+extern DocumentFormat documentFormat;
+
+// Whether the document can hold the character `ch` typed or pasted, that
+// is, write it to its file and read it back as itself.
+bool documentHolds(uint8_t ch);
+
 void refreshText();
 void paintWindow(unsigned top, unsigned first);
 void placeCursor();
-// Empties the document and marks it unmodified (File -> New, and before a
-// file is read).
+// Empties the document, gives it runFormat and marks it unmodified
+// (File -> New, and before a file is read).
 void newDocument();
 
 // Whether the document may differ from what it was at start-up, after the

@@ -55,7 +55,7 @@ void advanceAfterTyping() {
 }
 
 void enterCharacter(uint8_t ch) {
-    if (editor.column == MAX_COLUMN) return;
+    if (editor.column == MAX_COLUMN || !documentHolds(ch)) return;
     const unsigned column = editor.column;
     const unsigned length = workingLine.length;
     uint8_t* text = workingLine.text;

@@ -37,39 +37,76 @@ void buildPath();
 // Row 24: pathText's characters (as many as its length says), then blanks.
 void drawNameLine();
 
-// Line ends of text files for the whole run. By default a line ends with
-// CR LF, an LF alone is text, and every document is written with CR LF.
-// With lfEndsLines (`quire --unix`, set once at start) an LF ends a line
-// whether or not a CR came before it, and readDocument() sets writesLf from
-// the file's first line end: LF alone unless it was CR LF. writesLf holds
-// for every write of the document (Save, Write to, recovery, snapshots); a
-// document not read from a file starts with LF under --unix.
-struct LineEnds {
-    bool lfEndsLines;
-    bool writesLf;
+// ---- Reading text files (text_reader.cpp) ----
+//
+// A file is read whole into memory and judged there before the document
+// changes, so that a file that cannot be the document is refused with the
+// document as it was. The rules are runFormat's: CR bytes vanish, an LF ends
+// a line after a CR (or always, with LF line ends), a line that reaches 255
+// characters is cut before the next character, and a Ctrl-Z is dropped
+// wherever it stands. In a UTF-8 reading each character is stored as its
+// code page 437 byte; a character without one refuses the file.
+
+// A file's bytes, read whole.
+struct FileBytes {
+    std::vector<uint8_t> bytes;
 };
-extern LineEnds lineEnds;
 
-// Whether the file open on `handle` would fit in the pool as the document,
-// in place of the present one; the handle is rewound. False also when it
-// cannot be read. readDocument() makes this check itself; a caller that may
-// not show the ERROR banner yet asks first.
-[[nodiscard]] bool documentWouldFit(FileHandle handle);
+enum class ReadOutcome : uint8_t {
+    Read,
+    TooLarge,  // more bytes than any document the pool could hold in place of the present one
+    Failed,    // a read failed, or would have had to wait
+};
+// Reads the file open on `handle` to its end into `out`, never waiting for
+// it. The size the file system gives is checked first, and no more than one
+// byte past the largest file that could fit is read, so that a huge or
+// endless file is refused at once.
+ReadOutcome readFileBytes(FileHandle handle, FileBytes& out);
 
-// Replaces the document with the file open on `handle` (newDocument() first)
-// and leaves the handle open for the caller to close. True when the whole
-// file is now the document, marked unmodified; the caller then adopts its
-// name. False, after
-// the ERROR banner, and the caller keeps fileName and pathText as they are
-// then: when the file would not fit in the pool or cannot be read at all,
-// nothing has changed; when reading failed part way (a read error, or the
-// file grew past the pool since it was measured), the document is the part
-// read and pathText and pathAnchor have been emptied, so that Save refuses
-// until the user gives a name, instead of writing the part over a whole
-// file.
+// What keeps a file's text from being the document and going back to the
+// file as it was, in a UTF-8 reading.
+enum class TextFault : uint8_t {
+    None,
+    NotUtf8,       // bytes that are no UTF-8: malformed, overlong, a surrogate, cut short
+    NoByte,        // a character that code page 437 has no byte for
+    ControlGlyph,  // a symbol that code page 437 shows only in place of a control code
+};
+
+// What the reader makes of a file's bytes under runFormat.
+struct TextSurvey {
+    bool fits;  // the lines fit in the pool in place of the present document
+    TextFault fault;
+    // The first character at fault: its code point, or for NotUtf8 its
+    // first byte; its line (as LFs end lines) and column (in characters),
+    // both from 1.
+    char32_t faultCharacter;
+    unsigned faultLine;
+    unsigned faultColumn;
+};
+// Walks the bytes once; stops at the first fault, or where they stop fitting.
+TextSurvey surveyText(const FileBytes& file);
+
+// For the command line's checks: whether the bytes are UTF-8 and hold a
+// character outside ASCII; and the line of the first LF that no CR
+// precedes, 0 when there is none.
+bool holdsUtf8Text(const FileBytes& file);
+unsigned firstLoneLfLine(const FileBytes& file);
+
+// Replaces the document with the lines of `file` (newDocument() first): true
+// when the whole file is now the document, marked unmodified, its format
+// judged. False after the ERROR banner, the document as it was, when the
+// lines do not fit or the survey finds a fault.
+[[nodiscard]] bool readDocumentFrom(const FileBytes& file);
+// readFileBytes() and readDocumentFrom() for the file open on `handle`; the
+// handle stays open for the caller to close, who adopts the file's name
+// when this is true. A file that cannot be read (a read error, a read
+// that would wait) or is too large is the ERROR banner, nothing changed.
 [[nodiscard]] bool readDocument(FileHandle handle);
-// Writes every line with the line end of lineEnds between lines to `path`
-// (zero-terminated within its length); true marks the document unmodified.
+
+// ---- Writing text files (text_file.cpp) ----
+
+// Writes the document in its format to `path` (zero-terminated within its
+// length); true marks the document unmodified.
 // False, after the ERROR banner, when anything failed: the file on disk is
 // then as it was.
 [[nodiscard]] bool saveDocument(const PathText& path);
@@ -78,9 +115,9 @@ extern LineEnds lineEnds;
 // F2 and File -> Save: saveDocument(pathText), or to pathAnchor when Write
 // to has set one.
 [[nodiscard]] bool saveToCurrentPath();
-// Writes every line with the line end of lineEnds between lines to the open
-// `handle`, the bytes Save writes; false when a write failed. Walks the
-// document through the WorkingLine.
+// Writes every line to the open `handle` in the document's format (its
+// encoding, its line end between lines), the bytes Save writes; false when
+// a write failed. Walks the document through the WorkingLine.
 [[nodiscard]] bool writeDocument(FileHandle handle);
 // Sends `count` lines from line `first`, each followed by CR LF, to the
 // printer as one job; the ERROR banner when the printer is not ready or the
@@ -202,10 +239,11 @@ void runLoadDialog();
 // reads it into the document and closes it. True when the whole file is now
 // the document: fileName then holds the name field (zero-padded) and
 // pathText and row 24 show where it came from. False after the ERROR
-// banner: when the file cannot be opened, is too large or cannot be read at
-// all, the document, fileName and pathText are as they were; when reading
-// failed part way, see readDocument().
+// banner, the document, fileName and pathText as they were: the file cannot
+// be opened or read, is too large, or holds what the document cannot.
 [[nodiscard]] bool loadNamedFile(const uint8_t name[13]);
+// loadNamedFile() for the bytes of `name` read before (readFileBytes()).
+[[nodiscard]] bool loadFileBytes(const FileBytes& file, const uint8_t name[13]);
 
 // ---- The Write-to prompt (write_to_prompt.cpp) ----
 

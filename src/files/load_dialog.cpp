@@ -322,9 +322,23 @@ void runLoadDialog() {
     showCursor();
 }
 
-bool loadNamedFile(const uint8_t name[13]) {
-    uint8_t field[NAME_FIELD] = {};
+namespace {
+
+void nameField(const uint8_t name[13], uint8_t field[NAME_FIELD]) {
+    std::memset(field, 0, NAME_FIELD);
     for (size_t i = 0; i + 1 < NAME_FIELD && name[i] != 0; ++i) field[i] = name[i];
+}
+
+void adoptName(const uint8_t field[NAME_FIELD]) {
+    std::memcpy(fileName.name, field, NAME_FIELD);
+    buildPath();
+}
+
+}  // namespace
+
+bool loadNamedFile(const uint8_t name[13]) {
+    uint8_t field[NAME_FIELD];
+    nameField(name, field);
     FileHandle handle = openFile(reinterpret_cast<const char*>(field));
     if (handle == NO_FILE) {
         showError();
@@ -332,8 +346,14 @@ bool loadNamedFile(const uint8_t name[13]) {
     }
     bool read = readDocument(handle);
     closeFile(handle);
-    if (!read) return false;
-    std::memcpy(fileName.name, field, NAME_FIELD);
-    buildPath();
+    if (read) adoptName(field);
+    return read;
+}
+
+bool loadFileBytes(const FileBytes& file, const uint8_t name[13]) {
+    uint8_t field[NAME_FIELD];
+    nameField(name, field);
+    if (!readDocumentFrom(file)) return false;
+    adoptName(field);
     return true;
 }

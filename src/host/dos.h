@@ -58,8 +58,13 @@ FileHandle openHostFile(const char* hostPath);
 // The file is written beside its target and takes the target's place only
 // when commitFile() succeeds; closeFile() without commitFile() abandons it.
 FileHandle createFile(const char* name);
-// Bytes read, 0 at the end, -1 on an error.
+// Bytes read, 0 at the end, -1 on an error. A read never waits: a file that
+// has nothing to give yet (a device's, a FIFO's) gives -1.
 int readFile(FileHandle handle, uint8_t* buffer, int count);
+// The size of the file open for reading on `handle`, as the file system
+// gives it (0 for files that give none, such as those of /proc); -1 when
+// it cannot be had.
+int64_t fileSize(FileHandle handle);
 // Rewinds a file opened for reading to its start.
 bool rewindFile(FileHandle handle);
 // False when the bytes could not all be written. Bytes for PRINTER_HANDLE go

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "host/dos.h"
+
 namespace dos_host {
 
 // ---- Names of host entries (dos_names.cpp) ----
@@ -64,6 +66,40 @@ bool shownForm(const std::string& host, std::string& out);
 // The host name (UTF-8) a shown name stands for when no entry answers to
 // it: ASCII as it is, every other byte as the PC's glyph.
 std::string hostFormOf(const std::string& shown);
+
+// The components of the host path `path` from byte `from` on, split at '/'
+// (empty ones left out). (dos.cpp, for every host.)
+std::vector<std::string> componentsOf(const std::string& path, size_t from = 0);
+
+// ---- Open files (each host's file code; these helpers are dos.cpp's) ----
+
+// The host path of the file the editor names `name`; false for a name that
+// resolves to no place or to a drive's root.
+bool hostFileName(const char* name, std::string& path);
+
+// Handles below 5 are the standard devices (4 is the printer): a host
+// numbers its open files from here.
+inline constexpr FileHandle FIRST_FILE_HANDLE = 5;
+
+// A host's open files by handle, each a record with a `used` flag; a slot
+// whose flag is clear is free for the next file.
+template <typename File>
+File* fileIn(std::vector<File>& files, FileHandle handle) {
+    if (handle < FIRST_FILE_HANDLE) return nullptr;
+    auto index = static_cast<size_t>(handle - FIRST_FILE_HANDLE);
+    if (index >= files.size() || !files[index].used) return nullptr;
+    return &files[index];
+}
+
+template <typename File>
+FileHandle addFileTo(std::vector<File>& files, File file) {
+    file.used = true;
+    size_t index = 0;
+    while (index < files.size() && files[index].used) ++index;
+    if (index == files.size()) files.emplace_back();
+    files[index] = std::move(file);
+    return FIRST_FILE_HANDLE + static_cast<FileHandle>(index);
+}
 
 // ---- The host's own places ----
 

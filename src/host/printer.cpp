@@ -88,19 +88,16 @@ constexpr const char* JOB_TITLE = "quire";
 
 std::string pending;  // UTF-8 text of the job being gathered
 
-// The UTF-8 form of every code page 437 byte. Line ends, tabs and form feeds
-// stay themselves so that the printout keeps its lines and pages; every
-// other control code prints as the glyph the screen shows for it.
+// Line ends, tabs and form feeds stay themselves so that the printout keeps
+// its lines and pages; every other control code prints as the glyph the
+// screen shows for it.
 constexpr bool keptAsControl(size_t b) { return b == 0x0D || b == 0x0A || b == 0x09 || b == 0x0C; }
 
-constexpr std::array<Utf8Bytes, 256> makeUtf8Table() {
+constexpr std::array<Utf8Bytes, 256> UTF8_OF_CP437 = [] {
     std::array<Utf8Bytes, 256> t{};
-    for (size_t b = 0; b < 256; ++b)
-        t[b] = encodeUtf8(keptAsControl(b) ? static_cast<char32_t>(b) : CP437_TO_UNICODE[b]);
+    for (size_t b = 0; b < 256; ++b) t[b] = keptAsControl(b) ? CP437_TEXT_UTF8[b] : CP437_GLYPH_UTF8[b];
     return t;
-}
-
-constexpr std::array<Utf8Bytes, 256> UTF8_OF_CP437 = makeUtf8Table();
+}();
 
 int giveUp(http_t*, void*) { return 0; }
 

@@ -17,10 +17,12 @@
 
 namespace {
 
-// What prepareEditor() found, for openStartFile().
+// What prepareEditor() found, for openStartFile(): the file's bytes as
+// they were judged, so that what is loaded is what was checked, read once.
 struct StartFile {
     bool exists;
     uint8_t name[13];
+    FileBytes bytes;
 };
 StartFile startFile;
 
@@ -105,68 +107,90 @@ bool enterDirectoryOf(const CommandLine& line, const char* dir) {
     return refuse(line, "'%s': the path of '%s' is too long to show, even with short names", line.file, dir);
 }
 
-// A file whose lines end in LF alone would read as lines of 255 characters
-// with the LFs inside them, and be saved broken; only a file with no LF, or
-// with CR LF somewhere, reads as it should by default. The first CR LF
-// settles it, so a DOS file is read no further than its first line end.
-// False on a read error.
-bool hasUnixLineEnds(FileHandle handle, bool& unixEnds) {
-    uint8_t piece[2048];
-    bool lf = false;
-    bool crBefore = false;  // the piece before ended in CR
-    int count;
-    while ((count = readFile(handle, piece, sizeof piece)) > 0) {
-        const uint8_t* end = piece + count;
-        for (const uint8_t* p = piece; (p = static_cast<const uint8_t*>(std::memchr(p, 0x0A, end - p))); ++p) {
-            if (p == piece ? crBefore : p[-1] == 0x0D) {
-                unixEnds = false;
-                return rewindFile(handle);
-            }
-            lf = true;
-        }
-        crBefore = end[-1] == 0x0D;
-    }
-    unixEnds = lf;
-    return count == 0 && rewindFile(handle);
+bool refuseTooLarge(const CommandLine& line) {
+    return refuse(line, "'%s' is too large: the editor holds at most 65,535 blocks of text (1 to 1.9 MB)", line.file);
+}
+
+// Read by the default rules, a file of UTF-8 text outside ASCII would show
+// each such character as two or three others and be saved in two
+// encodings at once after an edit; a file with an LF that no CR precedes
+// would keep that LF inside a line, and be saved with its line ends
+// changed. Both are refused until the user says how to read them.
+bool checkReading(const CommandLine& line) {
+    const FileBytes& file = startFile.bytes;
+    bool askEncoding = !line.utf8Text && !line.cp437Text && holdsUtf8Text(file);
+    unsigned loneLf = line.unixLines || line.dosLines ? 0 : firstLoneLfLine(file);
+    if (askEncoding && loneLf != 0)
+        return refuse(line, "'%s' is UTF-8 text with LF line ends: use --utf8 --unix to keep both, or --cp437 "
+                            "--dos to read its bytes as they are", line.file);
+    if (askEncoding)
+        return refuse(line, "'%s' is UTF-8 text: use --utf8 to read and write it as UTF-8, or --cp437 to read "
+                            "its bytes as code page 437", line.file);
+    if (loneLf != 0)
+        return refuse(line, "'%s' line %u ends in LF without CR: use --unix to keep LF line ends, or --dos to "
+                            "read LF as text", line.file, loneLf);
+    return true;
+}
+
+bool refuseFault(const CommandLine& line, const TextSurvey& s) {
+    const char* why = s.fault == TextFault::NotUtf8 ? "is not UTF-8"
+                      : s.fault == TextFault::ControlGlyph ? "is a control code's symbol in code page 437"
+                                                           : "is not in code page 437";
+    const char* what = s.fault == TextFault::NotUtf8 ? "byte 0x%02X" : "U+%04X";
+    char character[16];
+    std::snprintf(character, sizeof character, what, static_cast<unsigned>(s.faultCharacter));
+    return refuse(line, "'%s' line %u, column %u: %s %s, so the file could not be written back as it is",
+                  line.file, s.faultLine, s.faultColumn, character, why);
 }
 
 // The checks that need the DOS services: the file opens under its shown
-// name, has the line ends asked for, and fits in the pool.
+// name, is read whole, has the encoding and line ends asked for, and fits
+// in the pool.
 bool checkThroughDos(const CommandLine& line) {
     FileHandle handle = openFile(reinterpret_cast<const char*>(startFile.name));
     if (handle == NO_FILE) return refuse(line, "'%s' cannot be opened", line.file);
-    bool unixEnds = false;
-    bool ok = false;
-    if (!hasUnixLineEnds(handle, unixEnds))
-        refuse(line, "'%s' cannot be read", line.file);
-    else if (unixEnds && !line.unixLines && !line.dosLines)
-        refuse(line, "'%s' has Unix line ends (LF without CR): use --unix to keep them, or --dos to read LF as text",
-               line.file);
-    else if (!documentWouldFit(handle))
-        refuse(line, "'%s' is too large: the editor holds at most 65,535 blocks of text (1 to 1.9 MB)", line.file);
-    else
-        ok = true;
+    ReadOutcome read = readFileBytes(handle, startFile.bytes);
     closeFile(handle);
-    return ok;
+    if (read == ReadOutcome::Failed) return refuse(line, "'%s' cannot be read", line.file);
+    if (read == ReadOutcome::TooLarge) return refuseTooLarge(line);
+    if (!checkReading(line)) return false;
+    TextSurvey survey = surveyText(startFile.bytes);
+    if (survey.fault != TextFault::None) return refuseFault(line, survey);
+    if (!survey.fits) return refuseTooLarge(line);
+    return true;
 }
 
-// The kept copy that will be the document: readable, its line ends as the
-// editor wrote them, and small enough for the pool.
+// Lines that end in LF alone: an LF, and none with a CR before it.
+bool writtenWithLf(const FileBytes& file) {
+    const uint8_t* begin = file.bytes.data();
+    const uint8_t* end = begin + file.bytes.size();
+    bool lf = false;
+    for (const uint8_t* p = begin; (p = static_cast<const uint8_t*>(std::memchr(p, 0x0A, end - p))); ++p) {
+        if (p != begin && p[-1] == 0x0D) return false;
+        lf = true;
+    }
+    return lf;
+}
+
+// The kept copy that will be the document: readable and small enough for
+// the pool. The editor wrote it in its document's format, so it is read in
+// the format it shows: LF line ends as --unix reads them, UTF-8 text (that
+// the document can hold) as --utf8 does.
 bool checkTextFrom(const CommandLine& line) {
     FileHandle handle = openHostFile(line.textFrom);
     if (handle == NO_FILE) return refuse(line, "the copy '%s' cannot be opened", line.textFrom);
-    bool unixEnds = false;
-    bool ok = false;
-    if (!hasUnixLineEnds(handle, unixEnds))
-        refuse(line, "the copy '%s' cannot be read", line.textFrom);
-    else if (!documentWouldFit(handle))
-        refuse(line, "the copy '%s' is too large for the editor", line.textFrom);
-    else
-        ok = true;
+    FileBytes copy;
+    ReadOutcome read = readFileBytes(handle, copy);
     closeFile(handle);
-    // Written under --unix, its lines end in LF alone: so they are read.
-    if (unixEnds) lineEnds = LineEnds{true, true};
-    return ok;
+    if (read == ReadOutcome::Failed) return refuse(line, "the copy '%s' cannot be read", line.textFrom);
+    if (read == ReadOutcome::TooLarge) return refuse(line, "the copy '%s' is too large for the editor", line.textFrom);
+    runFormat.lfLineEnds = writtenWithLf(copy);
+    if (holdsUtf8Text(copy)) {
+        runFormat.encoding = TextEncoding::Utf8;
+        if (surveyText(copy).fault != TextFault::None) runFormat.encoding = TextEncoding::Cp437;
+    }
+    if (!surveyText(copy).fits) return refuse(line, "the copy '%s' is too large for the editor", line.textFrom);
+    return true;
 }
 
 // Where Down pressed n - 1 times from the start of the document leaves the
@@ -196,8 +220,14 @@ const char COMMAND_OPTIONS_HELP[] =
     "  +N         put the cursor on line N (the last line if there are fewer)\n"
     "  --unix     for the whole run an LF ends a line, CR or not, and each file\n"
     "             is written back with the line ends it had (a new one: LF)\n"
-    "  --dos      read LF as text in a file whose lines end in LF alone;\n"
-    "             without --unix or --dos such a file is refused\n"
+    "  --dos      read LF as text where no CR comes before it; without --unix\n"
+    "             or --dos a FILE holding such an LF is refused\n"
+    "  --utf8     for the whole run files are UTF-8: each character is shown\n"
+    "             as its code page 437 glyph and written back as it was; a file\n"
+    "             holding a character code page 437 lacks is not loaded\n"
+    "  --cp437    read each byte as its code page 437 character; without\n"
+    "             --utf8 or --cp437 a FILE of UTF-8 text outside ASCII is\n"
+    "             refused\n"
     "  --help     show this text\n"
     "  --version  show the version\n";
 
@@ -220,14 +250,14 @@ const char COMMAND_FACTS_HELP[] =
 const char* commandUsage(const char* program) {
     static char usage[256];
     std::snprintf(usage, sizeof usage,
-                  "usage: %s [--unix | --dos] [+N] [FILE]\n"
+                  "usage: %s [--unix | --dos] [--utf8 | --cp437] [+N] [FILE]\n"
                   "       %s --help | --version | --keys | --recover [N]\n",
                   program, program);
     return usage;
 }
 
 bool readCommandLine(const char* program, int argc, const char* const argv[], CommandLine& out) {
-    out = CommandLine{program, StartAction::Edit, nullptr, 0, false, false, 0, nullptr};
+    out = CommandLine{program, StartAction::Edit, nullptr, 0, false, false, false, false, 0, nullptr};
     // --recover N: the one stand-alone option with an argument.
     if (argc == 3 && std::strcmp(argv[1], "--recover") == 0) {
         if (!lineNumberOf(argv[2], out.copyNumber))
@@ -245,6 +275,10 @@ bool readCommandLine(const char* program, int argc, const char* const argv[], Co
             out.unixLines = true;
         } else if (option && std::strcmp(a, "--dos") == 0) {
             out.dosLines = true;
+        } else if (option && std::strcmp(a, "--utf8") == 0) {
+            out.utf8Text = true;
+        } else if (option && std::strcmp(a, "--cp437") == 0) {
+            out.cp437Text = true;
         } else if (option) {
             const StandAlone* match = nullptr;
             for (const StandAlone& s : STAND_ALONE)
@@ -261,12 +295,14 @@ bool readCommandLine(const char* program, int argc, const char* const argv[], Co
         }
     }
     if (out.unixLines && out.dosLines) return usageError(out, "--unix and --dos exclude each other");
+    if (out.utf8Text && out.cp437Text) return usageError(out, "--utf8 and --cp437 exclude each other");
     return true;
 }
 
 bool prepareEditor(const CommandLine& line) {
-    // A document of no file is written with LF under --unix.
-    lineEnds = LineEnds{line.unixLines, line.unixLines};
+    // A document of no file is written with LF under --unix, in UTF-8 under
+    // --utf8.
+    runFormat = DocumentFormat{line.utf8Text ? TextEncoding::Utf8 : TextEncoding::Cp437, line.unixLines};
     startFile = StartFile{};
     startEditor();
     if (!line.file) return true;
@@ -295,9 +331,10 @@ bool prepareEditor(const CommandLine& line) {
 }
 
 void openStartFile(const CommandLine& line) {
-    // Checked before: only a file changed since can fail here, and the
-    // failure has shown the ERROR banner.
-    if (startFile.exists) (void)loadNamedFile(startFile.name);
+    // Judged before, on these very bytes: they fit and hold what the
+    // document can.
+    if (startFile.exists) (void)loadFileBytes(startFile.bytes, startFile.name);
+    startFile.bytes = FileBytes{};
     if (line.textFrom) (void)takeTextFromCopy(line.textFrom);
     if (line.line > 0) goToLine(line.line);
     refreshText();

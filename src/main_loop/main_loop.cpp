@@ -119,6 +119,7 @@ void startEditor() {
     startMenus();
     setModeIndicator(editor.insertMode);
     linkEmptyLine(topSentinel());
+    documentFormat = runFormat;
     std::memset(fileName.name, 0, sizeof fileName.name);
     std::memcpy(fileName.name, DEFAULT_FILE_NAME, sizeof DEFAULT_FILE_NAME);
     buildPath();

@@ -50,7 +50,7 @@ check "a missing directory" refused "quire: 'gone/new.txt': there is no director
 check "a file named as a directory" refused "quire: 'doc.txt/': 'doc.txt' is not a directory" doc.txt/
 check "a second file" refused "quire: one file at a time: 'doc.txt' and 'unix.txt' were given"$'\n'"Try 'quire --help' for more information." doc.txt unix.txt
 check "Unix line ends without --unix or --dos" \
-    refused "quire: 'unix.txt' has Unix line ends (LF without CR): use --unix to keep them, or --dos to read LF as text" \
+    refused "quire: 'unix.txt' line 1 ends in LF without CR: use --unix to keep LF line ends, or --dos to read LF as text" \
     unix.txt
 
 e2e_start_shell

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "tests/files/file_fixture.h"
+#include "tests/support/bounded_child.h"
 #include "tests/support/file_gate.h"
 
 namespace {
@@ -187,6 +188,22 @@ TEST_F(TextFileTest, HugeFileIsRefusedWithoutReadingItAll) {
     EXPECT_LT(seconds, 2.0) << "the whole file was read";
 }
 
+TEST_F(TextFileTest, AFileThatWouldKeepTheReaderWaitingIsAnError) {
+    // /proc/kmsg is a regular file whose reads, once the kernel's pending
+    // messages are read (taken from any other reader of it), wait for the
+    // next one: for ever, to an editor that waits.
+    int probe = open("/proc/kmsg", O_RDONLY | O_NONBLOCK);
+    if (probe < 0) GTEST_SKIP() << "/proc/kmsg cannot be opened here: " << std::strerror(errno);
+    close(probe);
+    setDocument({"mine"});
+    int result = inBoundedChild(20, [&] {
+        scriptKeys({ESC_KEY});
+        if (loadFile("/proc/kmsg")) return 1;
+        return errorBannerShown() && documentLines() == Lines{"mine"} ? 0 : 2;
+    });
+    EXPECT_EQ(result, 0) << (result < 0 ? "the load hung" : "not refused with the ERROR banner and nothing changed");
+}
+
 TEST_F(TextFileTest, ReadErrorBeforeAnythingChangedIsReported) {
     // Reading the start of a process's own memory file fails with EIO.
     setDocument({"mine"});
@@ -200,13 +217,12 @@ TEST_F(TextFileTest, ReadErrorBeforeAnythingChangedIsReported) {
     expectStoreIntact();
 }
 
-// The reader goes through a file twice: once to see that it fits, then to
-// store it. When the second pass fails part way, only the lines before the
-// failure are in the document; saving that under the file's name would cut
-// the file short on disk. Here the file is the one the editor had open
-// before (its path is the one on row 24), as when a file is loaded again,
-// or the one last written to a typed name.
-TEST_F(TextFileTest, FailurePartWayKeepsThePartReadAndNoPathToSaveItOver) {
+// The file is read whole before the document changes: a read that fails
+// anywhere, or a file that grows past the pool while it is read, leaves the
+// document, its name and its path as they were. The path on row 24 may be
+// the very file being read (it is loaded again), so a part of it kept as
+// the document would cut the file short at the next F2.
+TEST_F(TextFileTest, AReadFailingAnywhereLeavesTheDocumentAsItWas) {
     std::string original;
     for (int i = 1; i <= 1000; ++i) original += "line " + std::to_string(i) + "\r\n";
     std::string growth;
@@ -214,75 +230,44 @@ TEST_F(TextFileTest, FailurePartWayKeepsThePartReadAndNoPathToSaveItOver) {
 
     struct Case {
         const char* what;
+        unsigned allowed;  // reads that pass before `then`
         FileGate::Then then;
         std::string growth;
         unsigned poolLimit;  // 1,001 lines fit; 3,001 do not
-        bool writtenTo;      // the path on row 24 is a name typed in Write to
+        bool loads;
     } cases[] = {
-        {"a read error after the first piece", FileGate::Then::Refuse, "", 0, false},
-        {"the file grows past the pool between the passes", FileGate::Then::Grow, growth, 1200, false},
-        {"a read error, the file last written to", FileGate::Then::Refuse, "", 0, true},
+        {"the first read refused", 0, FileGate::Then::Refuse, "", 0, false},
+        {"a read after the first refused", 1, FileGate::Then::Refuse, "", 0, false},
+        {"the file grows past the pool while it is read", 1, FileGate::Then::Grow, growth, 1200, false},
+        {"the file grows while it is read, and still fits", 1, FileGate::Then::Grow, growth, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::memcpy(fileName.name, "BOOK.TXT\0\0\0\0\0", sizeof fileName.name);
         buildPath();
         setDocument({"the text before"});
-        if (c.writtenTo) {
-            writeToName = FieldText{};
-            scriptText("BOOK.TXT");
-            scriptKeys({ENTER_KEY});
-            runWriteToPrompt();
-            ASSERT_EQ(readHostFile("BOOK.TXT"), "the text before");
-        }
+        const PathText pathBefore = pathText;
         writeHostFile("BOOK.TXT", original);
         setPoolLimitForTests(c.poolLimit);
 
         FileGate gate;
         if (std::string why = gate.open(hostPath("BOOK.TXT"), FAN_ACCESS_PERM); !why.empty())
             GTEST_SKIP() << "reads cannot be made to fail here (" << why << ")";
-        // How many reads one pass over the file takes.
-        FileHandle handle = openFile("BOOK.TXT");
-        ASSERT_NE(handle, NO_FILE);
-        uint8_t piece[2048];
-        while (readFile(handle, piece, sizeof piece) > 0) {
-        }
-        closeFile(handle);
-        const unsigned onePass = gate.readsSeen();
-        ASSERT_GT(onePass, 2u);
-        // The first pass and the first piece of the second go through.
-        gate.allow(onePass + 1, c.then, c.growth);
-        scriptKeys({ESC_KEY});
+        gate.allow(c.allowed, c.then, c.growth);
+        if (!c.loads) scriptKeys({ESC_KEY});
         const bool loaded = loadFile("BOOK.TXT");
         gate.close();
-
-        EXPECT_FALSE(loaded);
-        EXPECT_TRUE(errorBannerShown());
         expectStoreIntact();
-        // The document is the start of the file as it was read, its last
-        // line perhaps cut short.
-        const Lines lines = documentLines();
-        const Lines whole = splitAtCrLf(original + c.growth);
-        ASSERT_GT(lines.size(), 1u);
-        ASSERT_LT(lines.size(), whole.size());
-        if (c.then == FileGate::Then::Grow) {
-            EXPECT_GT(lines.size(), 1001u) << "the growth was read";
+        if (c.loads) {
+            ASSERT_TRUE(loaded);
+            EXPECT_EQ(documentLines(), splitAtCrLf(original + growth)) << "the whole file as it ended up";
+        } else {
+            EXPECT_FALSE(loaded);
+            EXPECT_TRUE(errorBannerShown());
+            EXPECT_EQ(documentLines(), Lines{"the text before"});
+            EXPECT_EQ(std::memcmp(&pathText, &pathBefore, sizeof pathText), 0);
+            EXPECT_STREQ(reinterpret_cast<const char*>(fileName.name), "BOOK.TXT");
         }
-        for (size_t i = 0; i < lines.size(); ++i) {
-            const std::string& expected = i + 1 < lines.size() ? whole[i] : whole[i].substr(0, lines[i].size());
-            ASSERT_EQ(lines[i], expected) << i;
-        }
-        // No path names the file now: Save (F2) refuses, and the file
-        // stays whole.
-        EXPECT_EQ(pathText.length, 0);
-        EXPECT_EQ(rowText(24), std::string(SCREEN_COLS, ' '));
-        resetScreen();
-        scriptKeys({ESC_KEY});
-        EXPECT_FALSE(saveToCurrentPath());
-        EXPECT_TRUE(errorBannerShown());
-        const std::string onDisk = readHostFile("BOOK.TXT");
-        EXPECT_TRUE(onDisk == original + c.growth) << onDisk.size() << " bytes on disk";
-        EXPECT_EQ(documentLines(), lines);
         setPoolLimitForTests(0);
         resetScreen();
     }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "host/dos.h"
+#include "tests/support/dos_helpers.h"
 #include "tests/support/key_script.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/unprivileged.h"
@@ -59,53 +60,6 @@ std::string currentDirectory() {
         return "<refused>";
     }
     return out;
-}
-
-struct Found {
-    uint8_t attributes;
-    std::string name;
-    bool operator==(const Found&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Found& f) {
-    return os << "{0x" << std::hex << int(f.attributes) << std::dec << ", \"" << f.name << "\"}";
-}
-
-std::vector<Found> search(uint8_t mask) {
-    std::vector<Found> found;
-    for (bool ok = findFirst("*.*", mask); ok; ok = findNext()) {
-        const char* name = reinterpret_cast<const char*>(transferArea + TRANSFER_NAME);
-        EXPECT_EQ(transferArea[TRANSFER_NAME + 12], 0);
-        found.push_back({transferArea[TRANSFER_ATTRIBUTE], name});
-    }
-    return found;
-}
-
-std::string readAll(FileHandle handle) {
-    std::string s;
-    uint8_t buffer[2048];
-    int n;
-    while ((n = readFile(handle, buffer, sizeof buffer)) > 0) s.append(reinterpret_cast<char*>(buffer), n);
-    EXPECT_EQ(n, 0);
-    return s;
-}
-
-// The contents of a file opened through the editor's name, or "<no file>".
-std::string openAndRead(const std::string& name) {
-    FileHandle h = openFile(name.c_str());
-    if (h == NO_FILE) return "<no file>";
-    std::string s = readAll(h);
-    closeFile(h);
-    return s;
-}
-
-bool save(const std::string& name, const std::string& bytes) {
-    FileHandle h = createFile(name.c_str());
-    if (h == NO_FILE) return false;
-    bool ok = writeFile(h, reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
-    ok = commitFile(h) && ok;
-    closeFile(h);
-    return ok;
 }
 
 bool writesDespitePermissions(const fs::path& path) { return access(path.c_str(), W_OK) == 0; }

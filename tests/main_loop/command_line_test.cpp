@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "tests/files/file_fixture.h"
+#include "tests/support/bounded_child.h"
+#include "tests/support/file_gate.h"
 #include "tests/support/key_script.h"
 
 namespace {
@@ -32,8 +34,11 @@ TEST(CommandLine, ReadsOptionsLineNumberAndFileInAnyOrder) {
         const char* file;
         unsigned line;
         bool unixLines, dosLines;
+        bool utf8Text = false, cp437Text = false;
     } cases[] = {
         {{}, StartAction::Edit, nullptr, 0, false, false},
+        {{"--utf8", "a.txt", "--unix"}, StartAction::Edit, "a.txt", 0, true, false, true, false},
+        {{"--cp437", "--dos", "a.txt"}, StartAction::Edit, "a.txt", 0, false, true, false, true},
         {{"a.txt"}, StartAction::Edit, "a.txt", 0, false, false},
         {{"+12", "a.txt"}, StartAction::Edit, "a.txt", 12, false, false},
         {{"a.txt", "+12", "--unix"}, StartAction::Edit, "a.txt", 12, true, false},
@@ -61,6 +66,8 @@ TEST(CommandLine, ReadsOptionsLineNumberAndFileInAnyOrder) {
         EXPECT_EQ(line.line, c.line) << "a number past any document is kept as a large one";
         EXPECT_EQ(line.unixLines, c.unixLines);
         EXPECT_EQ(line.dosLines, c.dosLines);
+        EXPECT_EQ(line.utf8Text, c.utf8Text);
+        EXPECT_EQ(line.cp437Text, c.cp437Text);
     }
 }
 
@@ -78,6 +85,7 @@ TEST(CommandLine, MistakesAreSaidInOneLineAndPointToHelp) {
         {{"+", "a.txt"}, "quire: not a line number: '+'"},
         {{"+3x"}, "quire: not a line number: '+3x'"},
         {{"--unix", "--dos", "a.txt"}, "quire: --unix and --dos exclude each other"},
+        {{"--cp437", "a.txt", "--utf8"}, "quire: --utf8 and --cp437 exclude each other"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
@@ -157,7 +165,7 @@ protected:
     // As quire --recover N starts: FILE the copy's document, the text the
     // copy's.
     bool startFromCopy(const std::string& document, const std::string& copy) {
-        CommandLine line{"quire", StartAction::Edit, document.c_str(), 0, false, false, 0, copy.c_str()};
+        CommandLine line{"quire", StartAction::Edit, document.c_str(), 0, false, false, false, false, 0, copy.c_str()};
         testing::internal::CaptureStderr();
         bool prepared = prepareEditor(line);
         error = testing::internal::GetCapturedStderr();
@@ -263,7 +271,6 @@ TEST_F(CommandLineFileTest, LineNumberPutsTheCursorWhereDownWould) {
 }
 
 TEST_F(CommandLineFileTest, UnixLineEndsAreKeptOnlyWhenAskedFor) {
-    const std::string unixText = "one\ntwo\n";
     struct Case {
         std::vector<const char*> args;
         const char* bytes;
@@ -277,8 +284,8 @@ TEST_F(CommandLineFileTest, UnixLineEndsAreKeptOnlyWhenAskedFor) {
         {{"--unix", "f.txt"}, "a\nb\r\nc", {"a", "b", "c"}, "X\nb\nc"},
         // --dos reads as the format says: LF is text.
         {{"--dos", "f.txt"}, "one\ntwo\n", {"one\ntwo\n"}, "Xne\ntwo\n"},
-        // A file with CR LF somewhere is no Unix file: no option needed.
-        {{"f.txt"}, "a\nb\r\n", {"a\nb", ""}, "X\nb\r\n"},
+        // CR LF throughout needs no option.
+        {{"f.txt"}, "a\r\nb\r\n", {"a", "b", ""}, "X\r\nb\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.saved);
@@ -314,24 +321,129 @@ TEST_F(CommandLineFileTest, UnixLineEndsAreKeptOnlyWhenAskedFor) {
         EXPECT_EQ(readHostFile("f.txt"), c.saved);
     }
 
-    // Without either option a Unix file is refused, and nothing is shown.
-    writeHostFile("f.txt", unixText);
-    resetScreen();
-    EXPECT_FALSE(startWith({"f.txt"}));
-    EXPECT_EQ(error,
-              "quire: 'f.txt' has Unix line ends (LF without CR): use --unix to keep them, or --dos to read LF as text");
-    // The CR LF that settles it may come in two pieces of the read (2,048
-    // bytes each); a CR before some other byte is no line end.
-    writeHostFile("f.txt", std::string(2047, 'a') + "\r\nb\n");
-    EXPECT_TRUE(startWith({"f.txt"})) << error;
-    writeHostFile("f.txt", std::string(2047, 'a') + "\rb\n");
-    EXPECT_FALSE(startWith({"f.txt"}));
+    // Without either option, any LF that no CR precedes is refused, naming
+    // its line: the default reading would keep it as text, and the next
+    // save would change the line ends around it.
+    struct Refused {
+        std::string bytes;
+        unsigned line;
+    } refused[] = {
+        {"one\ntwo\n", 1},
+        {"a\r\nb\r\nc\nd\r\n", 3},  // one LF among CR LF
+        {"a\r\n\nb", 2},            // CR LF LF
+        {"\n", 1},
+        {std::string(2047, 'a') + "\r\nb\n", 2},  // the first line end settles nothing
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.bytes);
+        writeHostFile("f.txt", r.bytes);
+        resetScreen();
+        EXPECT_FALSE(startWith({"f.txt"}));
+        EXPECT_EQ(error, "quire: 'f.txt' line " + std::to_string(r.line) +
+                             " ends in LF without CR: use --unix to keep LF line ends, or --dos to read LF as text");
+    }
 
-    // --unix holds for the whole run: the Load dialog's loads too.
-    writeHostFile("other.txt", "p\nq");
+    // --unix holds for the whole run: the Load dialog's loads too, and New.
+    writeHostFile("other.txt", "p\r\nq");
     ASSERT_TRUE(startWith({"--unix"})) << error;
     ASSERT_TRUE(loadFile("other.txt"));
     EXPECT_EQ(documentLines(), (std::vector<std::string>{"p", "q"}));
+    EXPECT_FALSE(documentFormat.lfLineEnds) << "the file's own CR LF";
+    newDocument();
+    EXPECT_TRUE(documentFormat.lfLineEnds) << "a new document's LF";
+}
+
+TEST_F(CommandLineFileTest, Utf8TextIsReadAsAskedAndRefusedWithoutAnOption) {
+    const std::string cafe = "caf\xC3\xA9 na\xC3\xAFve\r\n";
+    writeHostFile("u.txt", cafe);
+    // --utf8: one character each, written back as they came with the edit.
+    ASSERT_TRUE(startWith({"--utf8", "u.txt"})) << error;
+    EXPECT_EQ(documentLines(), (std::vector<std::string>{"caf\x82 na\x8Bve", ""}));
+    scriptKeys({extended(SCAN_END)});
+    scriptText(" d\x82j\x85");
+    dispatchScript();
+    save();
+    EXPECT_EQ(readHostFile("u.txt"), "caf\xC3\xA9 na\xC3\xAFve d\xC3\xA9j\xC3\xA0\r\n");
+    // --cp437: the bytes as they are.
+    writeHostFile("u.txt", cafe);
+    ASSERT_TRUE(startWith({"--cp437", "u.txt"})) << error;
+    EXPECT_EQ(documentLines(), (std::vector<std::string>{"caf\xC3\xA9 na\xC3\xAFve", ""}));
+
+    writeHostFile("dos.txt", "caf\x82\r\n");   // code page 437, not UTF-8
+    writeHostFile("ascii.txt", "plain\r\n");
+    writeHostFile("unix.txt", "caf\xC3\xA9\n");
+    writeHostFile("euro.txt", "ok\r\n10 \xE2\x82\xAC\r\n");
+    writeHostFile("smile.txt", "\xE2\x98\xBA");
+    writeHostFile("bytes.txt", "caf\x82");
+    struct Case {
+        std::vector<const char*> args;
+        std::string error;  // "" when the file is taken
+    } cases[] = {
+        {{"u.txt"}, "quire: 'u.txt' is UTF-8 text: use --utf8 to read and write it as UTF-8, or --cp437 to read "
+                    "its bytes as code page 437"},
+        {{"unix.txt"}, "quire: 'unix.txt' is UTF-8 text with LF line ends: use --utf8 --unix to keep both, or "
+                       "--cp437 --dos to read its bytes as they are"},
+        {{"--utf8", "unix.txt"}, "quire: 'unix.txt' line 1 ends in LF without CR: use --unix to keep LF line "
+                                 "ends, or --dos to read LF as text"},
+        {{"--utf8", "--unix", "unix.txt"}, ""},
+        {{"dos.txt"}, ""},
+        {{"ascii.txt"}, ""},
+        {{"--utf8", "euro.txt"}, "quire: 'euro.txt' line 2, column 4: U+20AC is not in code page 437, so the "
+                                 "file could not be written back as it is"},
+        {{"--utf8", "smile.txt"}, "quire: 'smile.txt' line 1, column 1: U+263A is a control code's symbol in "
+                                  "code page 437, so the file could not be written back as it is"},
+        {{"--utf8", "bytes.txt"}, "quire: 'bytes.txt' line 1, column 4: byte 0x82 is not UTF-8, so the file "
+                                  "could not be written back as it is"},
+        {{"--cp437", "euro.txt"}, ""},
+    };
+    for (const Case& c : cases) {
+        std::string trace;
+        for (const char* a : c.args) trace += std::string(a) + " ";
+        SCOPED_TRACE(trace);
+        resetScreen();
+        EXPECT_EQ(startWith(c.args), c.error.empty());
+        EXPECT_EQ(error, c.error);
+        resetDosForTests();
+    }
+
+    // --utf8 holds for the whole run: a file the Load dialog opens is read
+    // as UTF-8, and one it cannot hold is the ERROR banner, nothing changed.
+    ASSERT_TRUE(startWith({"--utf8", "u.txt"})) << error;
+    writeHostFile("EURO.TXT", "10 \xE2\x82\xAC");
+    const std::string nameBefore = nameLine();
+    scriptKeys({ESC_KEY});
+    EXPECT_FALSE(loadNamedFile(reinterpret_cast<const uint8_t*>("EURO.TXT\0\0\0\0\0")));
+    EXPECT_EQ(scriptRemaining(), 0u) << "the ERROR banner took Esc";
+    EXPECT_EQ(documentLines(), (std::vector<std::string>{"caf\x82 na\x8Bve", ""}));
+    EXPECT_STREQ(reinterpret_cast<const char*>(fileName.name), "u.txt");
+    EXPECT_EQ(nameLine(), nameBefore);
+}
+
+// A file is measured before it is read: one larger than any document is
+// refused without a read, and one that gives no size is read no further
+// than one byte past the largest that could fit.
+TEST_F(CommandLineFileTest, AHugeOrEndlessFileIsRefusedWithoutReadingItAll) {
+    const std::string tooLarge = " is too large: the editor holds at most 65,535 blocks of text (1 to 1.9 MB)";
+    {
+        std::ofstream out(hostPath("sparse.txt"), std::ios::binary);
+    }
+    std::filesystem::resize_file(hostPath("sparse.txt"), 20ull << 30);
+    FileGate gate;
+    if (std::string why = gate.open(hostPath("sparse.txt"), FAN_ACCESS_PERM); !why.empty())
+        GTEST_SKIP() << "reads cannot be watched here (" << why << ")";
+    gate.allow(0, FileGate::Then::Refuse);
+    EXPECT_FALSE(startWith({"sparse.txt"}));
+    EXPECT_EQ(error, "quire: 'sparse.txt'" + tooLarge);
+    EXPECT_EQ(gate.readsSeen(), 0u) << "the file was read";
+    gate.close();
+
+    // /proc/self/pagemap says it has no size, and holds 8 bytes for every
+    // page of the address space.
+    int result = inBoundedChild(20, [&] {
+        if (startWith({"/proc/self/pagemap"})) return 1;
+        return error == "quire: '/proc/self/pagemap'" + tooLarge ? 0 : 2;
+    });
+    EXPECT_EQ(result, 0) << (result < 0 ? "the check never ended" : "not refused as too large");
 }
 
 TEST_F(CommandLineFileTest, WhatCannotBeOpenedIsRefusedBeforeAnythingIsShown) {
@@ -391,6 +503,9 @@ TEST_F(CommandLineFileTest, ACopyOpensAsItsDocumentAndASaveTakesItsPlace) {
         // Written under --unix, the copy's lines end in LF: so they are read
         // and saved back.
         {"a copy with LF line ends", "a\nb\n", "a\nb\nc\n", {"a", "b", "c", ""}, "a\nb\nc\n"},
+        // Written by a UTF-8 document, it is UTF-8: so it is shown and saved.
+        {"a copy in UTF-8", "caf\xC3\xA9", "caf\xC3\xA9 \xE2\x95\x90\r\nz", {"caf\x82 \xCD", "z"},
+         "caf\xC3\xA9 \xE2\x95\x90\r\nz"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -411,7 +526,7 @@ TEST_F(CommandLineFileTest, ACopyOpensAsItsDocumentAndASaveTakesItsPlace) {
         EXPECT_EQ(readHostFile("docs/NOTES.TXT"), c.saved);
         EXPECT_FALSE(documentModified());
         EXPECT_FALSE(std::filesystem::exists(copy)) << "put back, the copy goes";
-        lineEnds = LineEnds{};
+        runFormat = DocumentFormat{};
     }
 }
 

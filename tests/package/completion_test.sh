@@ -51,7 +51,7 @@ mkdir src
 touch -- notes.txt 'notes two.txt' --odd
 # Each line, with the cursor at ^, and what is offered there, one a line.
 cases=(
-    "quire --u^                  |--unix"
+    "quire --u^                  |--unix\n--utf8"
     "quire no^                   |notes two.txt\nnotes.txt"
     "quire --unix +3 notes.^     |notes.txt"
     "quire sr^                   |src"
@@ -61,7 +61,7 @@ cases=(
     "/usr/bin/quire --d^         |--dos"
 )
 [[ -n $QUIRE_WINDOW ]] && cases+=(
-    "quire-window --u^           |--unix"
+    "quire-window --u^           |--unix\n--utf8"
     "quire-window --k^           |"
     "/usr/bin/quire-window --r^  |"
 )

@@ -7,16 +7,18 @@
 # They go into the real system: one run at a time on the machine, and never
 # where quire is installed already (those packages are left alone).
 # Usage: package_test.sh path/to/quire   (runs as root, where dpkg-buildpackage is)
+# Building and linting take most of it, a minute or more on a busy machine.
+E2E_BUDGET=${E2E_BUDGET:-900}
 source "$(dirname "$0")/../e2e/lib.sh"
 TREE=$(cd "$(dirname "$0")/../.." && pwd)
 PACKAGES=(quire quire-window)
 
 [[ $(id -u) -eq 0 ]] || { echo "SKIPPED: $E2E_NAME installs packages: it runs as root"; exit 0; }
 e2e_need dpkg-buildpackage apt-get lintian desktop-file-validate appstreamcli man flock identify
-# A signal still runs the clean-up (the EXIT trap).
+# A hang-up or an interrupt still runs the clean-up (the EXIT trap); TERM
+# is the time limit's, which fails the test and cleans up too.
 trap 'exit 129' HUP
 trap 'exit 130' INT
-trap 'exit 143' TERM
 
 # Other worktrees run this test too, and apt has one system.
 exec 9>/run/lock/quire-package-test.lock
@@ -121,8 +123,8 @@ tm -f /dev/null new-session -d -x 80 -y 25 -c "$E2E_DIR" \
     "env -i HOME='$E2E_DIR' HISTFILE=/dev/null PATH=/usr/bin:/bin TERM=screen LANG=C.UTF-8 bash --login -i"
 tm set -g status off
 require "a login shell starts" wait_for '#'
-send_keys 'quire --u' Tab
-check "Tab completes quire --u to --unix" wait_for 'quire --unix'
+send_keys 'quire --un' Tab
+check "Tab completes quire --un to --unix" wait_for 'quire --unix'
 send_keys C-u 'quire-window --v' Tab
 check "and quire-window --v to --version" wait_for 'quire-window --version'
 tm kill-server

@@ -66,7 +66,7 @@ void startFreshEditor() {
     setPoolLimitForTests(0);
     resetLineStore();
     resetDosForTests();
-    lineEnds = LineEnds{};
+    runFormat = DocumentFormat{};
     startEditor();
 }
 

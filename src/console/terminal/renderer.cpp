@@ -9,34 +9,13 @@
 
 namespace {
 
-// UTF-8 of each glyph, zero-terminated; none needs more than three bytes.
-using GlyphTable = std::array<std::array<char, 4>, 256>;
-
-constexpr GlyphTable makeGlyphTable() {
-    GlyphTable table{};
-    for (size_t b = 0; b < 256; ++b) {
-        Utf8Bytes u = encodeUtf8(CP437_TO_UNICODE[b]);
-        for (size_t i = 0; i < u.length && i < 3; ++i) table[b][i] = u.bytes[i];
-    }
-    return table;
-}
-
-constexpr GlyphTable GLYPHS = makeGlyphTable();
-
-constexpr std::array<uint8_t, 256> makeGlyphLengths() {
-    std::array<uint8_t, 256> lengths{};
-    for (size_t b = 0; b < 256; ++b)
-        while (lengths[b] < 3 && GLYPHS[b][lengths[b]] != 0) ++lengths[b];
-    return lengths;
-}
-
-// Bytes of each glyph: a frame appends two thousand of them.
-constexpr std::array<uint8_t, 256> GLYPH_LENGTHS = makeGlyphLengths();
+// A frame appends two thousand glyphs: straight from the one table.
+constexpr const std::array<Utf8Bytes, 256>& GLYPHS = CP437_GLYPH_UTF8;
 
 // Control codes must never be sent as themselves.
 constexpr bool glyphsArePrintable() {
-    for (const auto& g : GLYPHS)
-        if (static_cast<unsigned char>(g[0]) < 0x20 || g[0] == 0x7F) return false;
+    for (const Utf8Bytes& g : GLYPHS)
+        if (static_cast<unsigned char>(g.bytes[0]) < 0x20 || g.bytes[0] == 0x7F) return false;
     return true;
 }
 static_assert(glyphsArePrintable());
@@ -237,10 +216,10 @@ bool rewriteGap(TerminalPen& pen, const Cell* want, int row, int col, std::strin
     int bytes = 0;
     for (int c = pen.col; c < col; ++c) {
         if (want[c].attr != pen.attr) return false;
-        bytes += GLYPH_LENGTHS[want[c].ch];
+        bytes += GLYPHS[want[c].ch].length;
     }
     if (bytes > planMove(pen, row, col).length) return false;
-    for (int c = pen.col; c < col; ++c) out.append(GLYPHS[want[c].ch].data(), GLYPH_LENGTHS[want[c].ch]);
+    for (int c = pen.col; c < col; ++c) out.append(GLYPHS[want[c].ch].bytes, GLYPHS[want[c].ch].length);
     pen.col = col;
     return true;
 }
@@ -252,7 +231,7 @@ void drawRow(TerminalPen& pen, const Cell* want, const Cell* shown, int row, boo
         if (shown && sameCell(shown[c], want[c])) continue;
         if ((pen.row != row || pen.col != c) && !rewriteGap(pen, want, row, c, out)) moveTo(pen, out, row, c);
         changeAttribute(pen, out, want[c].attr, trueColour);
-        out.append(GLYPHS[want[c].ch].data(), GLYPH_LENGTHS[want[c].ch]);
+        out.append(GLYPHS[want[c].ch].bytes, GLYPHS[want[c].ch].length);
         pen.col = c + 1;
     }
 }
@@ -388,7 +367,7 @@ void drawBare(RendererState& state, const Screen& grid, const int* rows, int cou
 
 }  // namespace
 
-const char* glyphUtf8(uint8_t ch) { return GLYPHS[ch].data(); }
+const char* glyphUtf8(uint8_t ch) { return GLYPHS[ch].bytes; }
 
 void appendMessageText(std::string& out, const uint8_t* text, size_t length) {
     for (size_t i = 0; i < length; ++i) {
@@ -396,7 +375,7 @@ void appendMessageText(std::string& out, const uint8_t* text, size_t length) {
         if (c == 0x0D || c == 0x0A)
             out += static_cast<char>(c);
         else
-            out += GLYPHS[c].data();
+            out.append(GLYPHS[c].bytes, GLYPHS[c].length);
     }
 }
 

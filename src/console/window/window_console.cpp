@@ -125,7 +125,7 @@ void waitForEvents() {
 
 void writeUtf8(std::FILE* out, const uint8_t* text, size_t length) {
     for (size_t i = 0; i < length; ++i) {
-        Utf8Bytes u = encodeUtf8(text[i] < 0x80 ? char32_t{text[i]} : CP437_TO_UNICODE[text[i]]);
+        const Utf8Bytes& u = CP437_TEXT_UTF8[text[i]];
         std::fwrite(u.bytes, 1, u.length, out);
     }
 }

@@ -674,6 +674,12 @@ TEST(KeyDecoderTest, Utf8TextBecomesCodePage437) {
         {"\xc2\xa0", {key(0x00, 0xFF)}},
         {"\xe2\x82\xac", {}},
         {"\xf0\x9f\x98\x80", {}},
+        // Only a character's own byte: not a look-alike's (Greek beta for
+        // the PC's sharp s), nor a control code's symbol.
+        {"\xce\xb2", {}},
+        {"\xc3\x9f", {key(0x00, 0xE1)}},
+        {"\xe2\x98\xba", {}},
+        {"\xc2\xa7", {}},
         // Malformed: swallowed, and whatever follows still decodes.
         {"\xc3" "a", {key(0x1E, 'a')}},
         {"\x80\xbf", {}},

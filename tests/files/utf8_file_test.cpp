@@ -1,0 +1,224 @@
+// Text files read and written as UTF-8: each character stored as its code
+// page 437 byte and written back as it came, what cannot be held refused
+// with its place, the 255-character cut counted in characters, and every
+// copy of the document (Save, recovery file) in its encoding.
+#include <iconv.h>
+
+#include <cerrno>
+
+#include "tests/files/file_fixture.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// The C library's own table of code page 437, to hold ours against: the
+// UTF-8 of each byte of `bytes`.
+std::string utf8FromLibc(const std::string& bytes) {
+    iconv_t cd = iconv_open("UTF-8", "CP437");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return "<no CP437 in iconv>";
+    std::string in = bytes, out(4 * bytes.size() + 4, '\0');
+    char* inPointer = in.data();
+    char* outPointer = out.data();
+    size_t inLeft = in.size(), outLeft = out.size();
+    size_t done = iconv(cd, &inPointer, &inLeft, &outPointer, &outLeft);
+    iconv_close(cd);
+    if (done == static_cast<size_t>(-1)) return "<iconv failed>";
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+std::string repeat(const std::string& s, size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+class Utf8FileTest : public FileTest {
+protected:
+    void SetUp() override {
+        FileTest::SetUp();
+        useFormat(TextEncoding::Utf8, false);
+    }
+    void TearDown() override {
+        runFormat = DocumentFormat{};
+        FileTest::TearDown();
+    }
+    static void useFormat(TextEncoding encoding, bool lfEndsLines) {
+        runFormat = DocumentFormat{encoding, lfEndsLines};
+        documentFormat = runFormat;
+    }
+    // Loads `bytes` from a file and writes the document to another; the
+    // bytes written, or "<refused>".
+    std::string readAndWriteBack(const std::string& bytes) {
+        writeHostFile("in.txt", bytes);
+        if (!loadFile("in.txt")) return "<refused>";
+        expectStoreIntact();
+        if (!saveDocument(pathOf("out.txt"))) return "<not saved>";
+        return readHostFile("out.txt");
+    }
+    static TextSurvey survey(const std::string& bytes) {
+        return surveyText(FileBytes{std::vector<uint8_t>(bytes.begin(), bytes.end())});
+    }
+};
+
+TEST_F(Utf8FileTest, EveryUpperHalfCharacterIsReadAsItsByteAndWrittenBackAsItCame) {
+    std::string upper;
+    for (int b = 0x80; b < 0x100; ++b) upper.push_back(static_cast<char>(b));
+    const std::string utf8 = utf8FromLibc(upper);
+    ASSERT_GT(utf8.size(), upper.size()) << utf8;
+
+    // From the file: each character one byte of the document.
+    EXPECT_EQ(readAndWriteBack(utf8 + "\r\n" + utf8), utf8 + "\r\n" + utf8);
+    EXPECT_EQ(documentLines(), (Lines{upper, upper}));
+    for (int b = 0x80; b < 0x100; ++b) {
+        SCOPED_TRACE(b);
+        const std::string one = utf8FromLibc(std::string(1, static_cast<char>(b)));
+        EXPECT_EQ(readAndWriteBack("x" + one + "y"), "x" + one + "y");
+        EXPECT_EQ(documentLines(), Lines{std::string("x") + static_cast<char>(b) + "y"});
+    }
+
+    // From the document: typed bytes go out as their glyphs' UTF-8, ASCII
+    // and control codes as themselves.
+    setDocument({upper, std::string("\tA\x01\x7F", 4)});
+    ASSERT_TRUE(saveDocument(pathOf("typed.txt")));
+    EXPECT_EQ(readHostFile("typed.txt"), utf8 + "\r\n\tA\x01\x7F");
+}
+
+TEST_F(Utf8FileTest, WhatCannotBeWrittenBackAsItselfIsRefusedWithItsPlace) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        TextFault fault;
+        char32_t character;  // the code point, or the first byte that is no UTF-8
+        unsigned line, column;
+    } cases[] = {
+        {"copyright sign", "(c) \xC2\xA9 2024", TextFault::NoByte, 0xA9, 1, 5},
+        {"euro sign on the second line", "price\n10 \xE2\x82\xAC", TextFault::NoByte, 0x20AC, 2, 4},
+        {"o with double acute after two-byte characters", "\xC3\xA9\xC3\xA9\xC5\x91", TextFault::NoByte, 0x151, 1, 3},
+        {"a Chinese character", "a\r\nb\r\n\xE4\xB8\xAD", TextFault::NoByte, 0x4E2D, 3, 1},
+        {"an emoji", "ok \xF0\x9F\x98\x80", TextFault::NoByte, 0x1F600, 1, 4},
+        {"Greek beta, which looks like the sharp s", "\xCE\xB2", TextFault::NoByte, 0x3B2, 1, 1},
+        {"smiling face, a control code's symbol", "hi \xE2\x98\xBA", TextFault::ControlGlyph, 0x263A, 1, 4},
+        {"eighth note", "\xE2\x99\xAA la", TextFault::ControlGlyph, 0x266A, 1, 1},
+        {"section sign", "\xC2\xA7 1", TextFault::ControlGlyph, 0xA7, 1, 1},
+        {"pilcrow", "x\n\xC2\xB6", TextFault::ControlGlyph, 0xB6, 2, 1},
+        {"overlong NUL", "a\xC0\x80", TextFault::NotUtf8, 0xC0, 1, 2},
+        {"overlong slash", "\xE0\x80\xAF", TextFault::NotUtf8, 0xE0, 1, 1},
+        {"truncated at the end", "caf\xC3", TextFault::NotUtf8, 0xC3, 1, 4},
+        {"truncated box drawing", "\xE2\x95 x", TextFault::NotUtf8, 0xE2, 1, 1},
+        {"a surrogate", "\n\n\xED\xA0\x80", TextFault::NotUtf8, 0xED, 3, 1},
+        {"a continuation byte alone", "ab\x80", TextFault::NotUtf8, 0x80, 1, 3},
+        {"a code page 437 byte, not UTF-8", "caf\x82", TextFault::NotUtf8, 0x82, 1, 4},
+        {"a byte no UTF-8 has", "\xFF", TextFault::NotUtf8, 0xFF, 1, 1},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", TextFault::NotUtf8, 0xF4, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TextSurvey s = survey(c.bytes);
+        EXPECT_EQ(s.fault, c.fault);
+        EXPECT_EQ(static_cast<unsigned>(s.faultCharacter), static_cast<unsigned>(c.character));
+        EXPECT_EQ(s.faultLine, c.line);
+        EXPECT_EQ(s.faultColumn, c.column);
+
+        // Loaded, it is the ERROR banner and nothing changes.
+        setDocument({"kept"});
+        scriptKeys({ESC_KEY});
+        writeHostFile("bad.txt", c.bytes);
+        EXPECT_FALSE(loadFile("bad.txt"));
+        EXPECT_TRUE(errorBannerShown());
+        EXPECT_EQ(documentLines(), Lines{"kept"});
+        expectStoreIntact();
+        resetScreen();
+    }
+}
+
+TEST_F(Utf8FileTest, LineRulesHoldAroundCharactersOfSeveralBytes) {
+    const std::string e = "\xC3\xA9";           // é, 0x82
+    const std::string box = "\xE2\x95\x90";     // ═, 0xCD
+    // Byte 2,047 of the file is the CR, byte 2,048 the LF, with é before
+    // and after: where a reader reading 2,048-byte pieces would cut.
+    std::string atPiece = repeat(repeat("a", 100) + "\r\n", 20) + "aaaaa" + e + "\r\n" + e + "z";
+    Lines atPieceLines(20, repeat("a", 100));
+    atPieceLines.push_back("aaaaa\x82");
+    atPieceLines.push_back("\x82z");
+    ASSERT_EQ(atPiece[2047], '\r');
+    ASSERT_EQ(atPiece[2048], '\n');
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+        Lines lines;
+        std::string writtenBack;
+    } cases[] = {
+        {"caf\xC3\xA9 na\xC3\xAFve", "caf\xC3\xA9 na\xC3\xAFve", {"caf\x82 na\x8Bve"}, "caf\xC3\xA9 na\xC3\xAFve"},
+        {"255 characters of two bytes are one line", repeat(e, 255), {repeat("\x82", 255)}, repeat(e, 255)},
+        {"the 256th is cut to the next line", repeat(e, 256), {repeat("\x82", 255), "\x82"},
+         repeat(e, 255) + "\r\n" + e},
+        {"three-byte characters are cut the same", repeat(box, 300), {repeat("\xCD", 255), repeat("\xCD", 45)},
+         repeat(box, 255) + "\r\n" + repeat(box, 45)},
+        {"a CR LF where pieces would meet", atPiece, atPieceLines, atPiece},
+        {"CR alone, Ctrl-Z and LF alone beside them", e + "\r" + e + "\x1A\n" + e,
+         {"\x82\x82\n\x82"}, e + e + "\n" + e},
+        {"control codes are themselves", std::string("\t\x01\0\x7F", 4), {std::string("\t\x01\0\x7F", 4)},
+         std::string("\t\x01\0\x7F", 4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(readAndWriteBack(c.bytes), c.writtenBack);
+        EXPECT_EQ(documentLines(), c.lines);
+    }
+
+    // With LF line ends, each file keeps the line end it was read with.
+    useFormat(TextEncoding::Utf8, true);
+    EXPECT_EQ(readAndWriteBack(e + "\n" + box + "\n"), e + "\n" + box + "\n");
+    EXPECT_EQ(documentLines(), (Lines{"\x82", "\xCD", ""}));
+    EXPECT_EQ(readAndWriteBack(e + "\r\n" + box), e + "\r\n" + box);
+}
+
+TEST_F(Utf8FileTest, TheFormatIsTheDocumentsFromItsLoadToTheNextLoadOrNew) {
+    // Read as code page 437, the same bytes stay bytes, and go back so.
+    useFormat(TextEncoding::Cp437, false);
+    EXPECT_EQ(readAndWriteBack("caf\xC3\xA9"), "caf\xC3\xA9");
+    EXPECT_EQ(documentLines(), Lines{"caf\xC3\xA9"});
+    EXPECT_EQ(documentFormat.encoding, TextEncoding::Cp437);
+
+    useFormat(TextEncoding::Utf8, true);
+    writeHostFile("dos.txt", "caf\xC3\xA9\r\nx");
+    ASSERT_TRUE(loadFile("dos.txt"));
+    EXPECT_EQ(documentFormat, (DocumentFormat{TextEncoding::Utf8, false})) << "CR LF, as the file had";
+    // The recovery file of the changed document is what Save would write.
+    scriptText("Z");
+    dispatchScript();
+    char written[HOST_PATH_SIZE] = {};
+    ASSERT_EQ(writeRecoveryFile(written), RecoveryOutcome::Written);
+    std::ifstream in(written, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "Zaf\xC3\xA9\r\nx");
+    std::filesystem::remove(written);
+
+    // New gives the run's format back: LF alone, as for a new file.
+    newDocument();
+    EXPECT_EQ(documentFormat, runFormat);
+}
+
+TEST_F(Utf8FileTest, ACharacterTheDocumentCannotGiveBackDoesNothing) {
+    const std::string ctrlZ = "\x1A";
+    struct Case {
+        TextEncoding encoding;
+        Lines after;
+    } cases[] = {
+        {TextEncoding::Utf8, {"ab"}},  // a Ctrl-Z would be dropped at the next load
+        {TextEncoding::Cp437, {"a\x1A\x1A" "b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.encoding));
+        useFormat(c.encoding, false);
+        setDocument({""});
+        scriptText("a" + ctrlZ);
+        scriptPaste(ctrlZ + "b");
+        dispatchScript();
+        EXPECT_EQ(documentLines(), c.after);
+    }
+}
+
+}  // namespace
