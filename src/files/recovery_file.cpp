@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "console/cp437.h"
 #include "console/escaped_text.h"
 #include "console/termination.h"
 #include "editor/editor.h"
@@ -193,19 +194,31 @@ void append(char* out, size_t room, size_t& length, const char* text) {
 // allocated. False when a write failed.
 bool writeStoredLines(SignalSafeFile& file) {
     static uint8_t piece[16 * 1024];
+    static uint8_t text[MAX_LINE_LENGTH];
+    const bool utf8 = documentFormat.encoding == TextEncoding::Utf8;
     size_t filled = 0;
     const BlockHandle bottom = bottomSentinel();
     BlockHandle line = nextLineLink(topSentinel());
     // A chain that a crash left broken ends the walk, not the process.
     for (unsigned n = 0; line != bottom && line != 0 && n < MAX_POOL_BLOCKS; ++n) {
-        if (filled + MAX_LINE_LENGTH + 2 > sizeof piece) {
+        // A line's bytes at their widest (three to a character in UTF-8),
+        // and its line end.
+        if (filled + 3 * MAX_LINE_LENGTH + 2 > sizeof piece) {
             if (!writeFromSignal(file, piece, filled)) return false;
             filled = 0;
         }
-        filled += copyStoredLine(line, piece + filled);
+        unsigned length = copyStoredLine(line, text);
+        for (unsigned i = 0; i < length; ++i) {
+            const Utf8Bytes& u = CP437_TEXT_UTF8[text[i]];
+            if (!utf8 || text[i] < 0x80) {
+                piece[filled++] = text[i];
+            } else {
+                for (unsigned b = 0; b < u.length; ++b) piece[filled++] = static_cast<uint8_t>(u.bytes[b]);
+            }
+        }
         line = nextLineLink(line);
         if (line != bottom) {
-            if (!lineEnds.writesLf) piece[filled++] = '\r';
+            if (!documentFormat.lfLineEnds) piece[filled++] = '\r';
             piece[filled++] = '\n';
         }
     }

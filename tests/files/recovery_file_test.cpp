@@ -254,6 +254,13 @@ TEST_F(RecoveryWrite, ACrashKeepsWhatTheStoreHoldsInTheStateDirectory) {
     ASSERT_TRUE(listKeptCopies(listed));
     ASSERT_EQ(listed.size(), 2u);
     EXPECT_EQ(std::string(listed[0].document), (directory / "docs" / "NOTES.TXT").string());
+
+    // In the document's own format, as a save would write it.
+    setDocument({"caf\x82", "\xdb"});
+    documentFormat = DocumentFormat{TextEncoding::Utf8, true};
+    markDocumentModified();
+    keepDocumentAfterCrash("quire", report);
+    EXPECT_EQ(contents(kept.string() + "3"), "caf\xc3\xa9\n\xe2\x96\x88");
 }
 
 TEST_F(RecoveryWrite, ACrashAfterARenameOrWithNothingToKeep) {
