@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -146,6 +148,28 @@ TEST_F(DosTest, StartedInADirectoryWithAnAliasTheNameLineAgreesWithTheListing) {
     mapDriveForTests('D', root.c_str());
     selectDrive(DRIVE_D);
     EXPECT_EQ(search(0x10), listed);
+}
+
+// A directory of names that share their beginning: each alias number in
+// turn, the tail taking the base's room as the number grows, numbers taken
+// by own names skipped, and another extension counting on its own.
+TEST_F(DosTest, NamesSharingABeginningTakeEveryFreeNumberInTurn) {
+    writeHostFile(root / "LONGN~12", "");  // an own name an alias must not take
+    writeHostFile(root / "longnames.txt", "");
+    for (int i = 1; i <= 120; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "longnames-%03d", i);
+        fs::create_directory(root / name);
+    }
+    std::vector<std::string> expected{"LONGN~12", "LONGNA~1.TXT"};
+    for (int n = 1; n <= 121; ++n)
+        if (n != 12) expected.push_back((n < 10 ? "LONGNA~" : n < 100 ? "LONGN~" : "LONG~") + std::to_string(n));
+    std::vector<std::string> shown;
+    for (const Found& f : search(0x10))
+        if (f.name != "." && f.name != "..") shown.push_back(f.name);
+    std::sort(shown.begin(), shown.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(shown, expected);
 }
 
 TEST_F(DosTest, InvalidDrivesLeaveTheCurrentDriveAlone) {
