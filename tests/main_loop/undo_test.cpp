@@ -21,7 +21,9 @@
 #endif
 #endif
 #if QUIRE_TEST_ASAN
-#include <sanitizer/allocator_interface.h>
+// The sanitizer's runtime keeps the count that mallinfo2() no longer sees
+// (declared here: gcc ships no header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace {
