@@ -40,15 +40,18 @@ fi
 
 missing=()
 for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    # A package whose triggers another install is running is installed too.
+    dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null | grep -qx 'installed\|triggers-pending\|triggers-awaited' ||
+        missing+=("$p")
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
 if [[ $(id -u) -eq 0 ]]; then
     echo "installing: ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    # Another install on the machine is waited for, not failed on.
+    apt-get update -qq -o DPkg::Lock::Timeout=600
+    apt-get install -y -qq --no-install-recommends -o DPkg::Lock::Timeout=600 "${missing[@]}"
 else
     echo "quire needs these packages; install them with:" >&2
     echo "  sudo apt-get install ${missing[*]}" >&2

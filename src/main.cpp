@@ -1,17 +1,14 @@
 // The process entry: the few options, the terminal check, then the editor.
 #include <cstdio>
 #include <cstring>
-#include <ctime>
-#include <string>
 #include <unistd.h>
-#include <vector>
 
-#include "console/escaped_text.h"
 #include "console/terminal/terminal_program.h"
 #include "editor/editor.h"
 #include "files/files.h"
 #include "host/dos.h"
 #include "main_loop/command_line.h"
+#include "main_loop/kept_copies_command.h"
 #include "main_loop/main_loop.h"
 
 namespace {
@@ -46,76 +43,9 @@ bool onTerminal() {
 }
 
 // Told to end, the program keeps the document in a recovery file and says
-// where, once the terminal is back.
+// where, once the terminal is back; so it does after a crash, as best it can.
 void writeRecoveryOnTermination(char* report) { reportRecovery("quire", report); }
-
-const char* kindOf(const KeptCopy& copy) {
-    switch (copy.kind) {
-    case CopyKind::Snapshot: return copy.unfinished ? "unfinished snapshot" : "snapshot";
-    case CopyKind::RecoveryFile: return copy.unfinished ? "unfinished recovery file" : "recovery file";
-    case CopyKind::OldBytes: return "old bytes";
-    case CopyKind::Unknown: return "unfinished copy";
-    }
-    return "";
-}
-
-// What a line of the list says of the copy's document.
-std::string documentOf(const KeptCopy& copy) {
-    if (copy.kind == CopyKind::Unknown) return "a document not known";
-    std::string shown = escapedControls(copy.document);
-    if (!copy.documentKnown) return shown + " (its directory is not known)";
-    if (copy.kind == CopyKind::OldBytes) return shown + ", before a save that did not complete";
-    return shown;
-}
-
-// `quire --recover`: every copy numbered, newest first.
-int listRecoverable() {
-    std::vector<KeptCopy> copies;
-    static char directory[HOST_PATH_SIZE];
-    if (!stateDirectory(directory) || !listKeptCopies(copies)) {
-        std::fprintf(stderr, "quire: the state directory cannot be read\n");
-        return 1;
-    }
-    if (copies.empty()) {
-        std::printf("No copies of unsaved text in %s.\n", escapedControls(directory).c_str());
-        return 0;
-    }
-    std::printf("Copies of unsaved text in %s, newest first:\n", escapedControls(directory).c_str());
-    unsigned number = 0;
-    for (const KeptCopy& copy : copies) {
-        char when[32] = "?";
-        auto seconds = static_cast<std::time_t>(copy.modified);
-        if (const std::tm* local = std::localtime(&seconds)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", local);
-        std::printf("%3u  %s  %s of %s\n     %s\n", ++number, when, kindOf(copy), documentOf(copy).c_str(),
-                    escapedControls(copy.path).c_str());
-    }
-    return 0;
-}
-
-// `quire --recover N`: the editor on copy N's document, with the copy's
-// text. 0 when that is set up in `line`, else the exit status.
-int chooseCopy(CommandLine& line) {
-    static std::vector<KeptCopy> copies;
-    if (!listKeptCopies(copies)) {
-        std::fprintf(stderr, "quire: the state directory cannot be read\n");
-        return 1;
-    }
-    if (line.copyNumber > copies.size()) {
-        std::fprintf(stderr, "quire: there is no copy %u: quire --recover lists %zu\n", line.copyNumber,
-                     copies.size());
-        return 2;
-    }
-    const KeptCopy& copy = copies[line.copyNumber - 1];
-    if (!copy.documentKnown) {
-        std::fprintf(stderr, "quire: copy %u does not say which file it belongs to; copy it where it belongs: %s\n",
-                     line.copyNumber, escapedControls(copy.path).c_str());
-        return 2;
-    }
-    line.action = StartAction::Edit;
-    line.file = copy.document;
-    line.textFrom = copy.path;
-    return 0;
-}
+void keepDocumentOnCrash(char* report) { keepDocumentAfterCrash("quire", report); }
 
 }  // namespace
 
@@ -134,15 +64,15 @@ int main(int argc, char** argv) {
     case StartAction::Version: std::puts("quire " QUIRE_VERSION); return 0;
     case StartAction::Keys: return onTerminal() ? runKeyViewer() : 1;
     case StartAction::Recover:
-        if (line.copyNumber == 0) return listRecoverable();
-        if (int refused = chooseCopy(line); refused != 0) return refused;
+        if (line.copyNumber == 0) return listKeptCopiesCommand(line);
+        if (int refused = chooseKeptCopy(line); refused != 0) return refused;
         break;
     case StartAction::Edit: break;
     }
     // Everything wrong with the command line is said before the terminal
     // is touched.
     if (!prepareEditor(line)) return 2;
-    if (!onTerminal() || !openTerminal(writeRecoveryOnTermination)) return 1;
+    if (!onTerminal() || !openTerminal(writeRecoveryOnTermination, keepDocumentOnCrash)) return 1;
     setIdleHook(takeSnapshot, SNAPSHOT_DELAY_MS);
     openStartFile(line);
     runMainLoop();

@@ -8,6 +8,7 @@
 #include "console/windows/windows_program.h"
 #include "files/files.h"
 #include "main_loop/command_line.h"
+#include "main_loop/kept_copies_command.h"
 #include "main_loop/main_loop.h"
 
 namespace {
@@ -23,6 +24,11 @@ constexpr char ABOUT[] =
 constexpr char MORE_OPTIONS[] =
     "  --keys     show how each key is read (scan code, character code, shift\n"
     "             flags and the console's key record); Esc twice ends\n"
+    "  --recover  list every copy of unsaved text the state directory\n"
+    "             (%LOCALAPPDATA%\\quire) keeps, numbered, newest first: the\n"
+    "             time, what it is, the document and the file\n"
+    "  --recover N  open copy N of that list as its document, unsaved: F2\n"
+    "             puts the text back, and the copy goes once saved\n"
     "\n"
     "Closing the console, logging off, shutting down and Ctrl-Break keep a\n"
     "document with unsaved changes in a recovery file and say where.\n";
@@ -53,8 +59,9 @@ int wmain(int argc, wchar_t** wideArgv) {
     case StartAction::Version: std::puts("quire " QUIRE_VERSION " for Windows"); return 0;
     case StartAction::Keys: return runKeyViewer();
     case StartAction::Recover:
-        std::fprintf(stderr, "quire: --recover is not in the Windows program yet: the snapshots are in %%LOCALAPPDATA%%\\quire\n");
-        return 2;
+        if (line.copyNumber == 0) return listKeptCopiesCommand(line);
+        if (int refused = chooseKeptCopy(line); refused != 0) return refused;
+        break;
     case StartAction::Edit: break;
     }
     // Everything wrong with the command line is said before the console

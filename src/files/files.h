@@ -210,6 +210,21 @@ bool keepUnsavedDocument();
 // --recover lists them"), or nullptr when nothing needed keeping.
 const char* keepUnsavedDocumentAtExit();
 
+// After a crash (or SIGQUIT), from the signal handler: the document as the
+// store holds it (not the working line, which the crash may have caught
+// half stored) goes to a recovery file in the state directory, under the
+// document's escaped full path with ".save" (or ".save2" ... ".save9")
+// added, as prepareCrashCopy() last worked it out; where the document has
+// been renamed since, under its file name alone. `report` (room for
+// TERMINATION_REPORT_SIZE bytes) receives the line that says where, or that
+// it could not be kept; empty when nothing needed keeping. Only
+// async-signal-safe work, with what memory holds; best effort.
+void keepDocumentAfterCrash(const char* program, char* report);
+// Works out, while that is safe, where keepDocumentAfterCrash() would keep
+// the document: after start-up and whenever the document's name may have
+// changed (a load, Write to; the snapshot does it too).
+void prepareCrashCopy();
+
 // ---- The Load dialog (load_dialog.cpp) ----
 
 // F3: lists the files, then the directories, of the current directory in a

@@ -79,6 +79,25 @@ std::string hostPath(const Place& place, size_t componentCount) {
 
 std::string hostPath(const Place& place) { return hostPath(place, place.components.size()); }
 
+std::vector<std::string> componentsOf(const std::string& path, size_t from) {
+    std::vector<std::string> parts;
+    size_t i = from;
+    while (i < path.size()) {
+        size_t end = path.find('/', i);
+        if (end == std::string::npos) end = path.size();
+        if (end > i) parts.push_back(path.substr(i, end - i));
+        i = end + 1;
+    }
+    return parts;
+}
+
+bool hostFileName(const char* name, std::string& path) {
+    Place place;
+    if (!resolveName(name, place) || place.components.empty()) return false;
+    path = hostPath(place);
+    return true;
+}
+
 bool resolveName(const char* name, Place& out) {
     DriveState& state = drives();
     int drive = state.currentDrive;
@@ -346,6 +365,26 @@ bool isOwnTemporaryName(const char* name) {
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
     }
     return name[TEMPORARY_PREFIX_LENGTH] == 0 || name[TEMPORARY_PREFIX_LENGTH] == '-';
+}
+
+FileHandle openFile(const char* name) {
+    std::string path;
+    if (!hostFileName(name, path)) return NO_FILE;
+    return openHostFile(path.c_str());
+}
+
+FileHandle createFile(const char* name) {
+    std::string target;
+    if (!hostFileName(name, target)) return NO_FILE;
+    return createHostFile(target.c_str());
+}
+
+bool hostPathOf(const char* name, char out[HOST_PATH_SIZE]) {
+    std::string path;
+    if (!hostFileName(name, path) || path.size() >= HOST_PATH_SIZE) return false;
+    path.copy(out, path.size());
+    out[path.size()] = 0;
+    return true;
 }
 
 void printMessage(const char* text) {

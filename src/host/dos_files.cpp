@@ -44,28 +44,14 @@ struct HostFile {
     bool synced = false;  // a private file's bytes are on disk
 };
 
-// Handles below 5 are the standard devices (4 is the printer).
-inline constexpr FileHandle FIRST_HANDLE = 5;
 inline constexpr size_t FLUSH_SIZE = 64 * 1024;
 inline constexpr int MAX_LINK_HOPS = 40;
 
 std::vector<HostFile> files;
 
-HostFile* fileOf(FileHandle handle) {
-    if (handle < FIRST_HANDLE) return nullptr;
-    auto index = static_cast<size_t>(handle - FIRST_HANDLE);
-    if (index >= files.size() || !files[index].used) return nullptr;
-    return &files[index];
-}
+HostFile* fileOf(FileHandle handle) { return dos_host::fileIn(files, handle); }
 
-FileHandle addFile(HostFile file) {
-    file.used = true;
-    size_t index = 0;
-    while (index < files.size() && files[index].used) ++index;
-    if (index == files.size()) files.emplace_back();
-    files[index] = std::move(file);
-    return FIRST_HANDLE + static_cast<FileHandle>(index);
-}
+FileHandle addFile(HostFile file) { return dos_host::addFileTo(files, std::move(file)); }
 
 bool writeAll(int fd, const uint8_t* bytes, size_t count, off_t offset, bool positioned) {
     while (count > 0) {
@@ -109,13 +95,6 @@ bool followLinks(std::string& path, bool& exists, struct stat& st) {
         path = to[0] == '/' ? to : parentOf(path) + "/" + to;
     }
     return false;
-}
-
-bool hostFileName(const char* name, std::string& path) {
-    dos_host::Place place;
-    if (!dos_host::resolveName(name, place) || place.components.empty()) return false;
-    path = dos_host::hostPath(place);
-    return true;
 }
 
 bool mayWrite(const std::string& path) { return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0; }
@@ -264,12 +243,6 @@ bool commitReplacement(HostFile& file) {
 
 }  // namespace
 
-FileHandle openFile(const char* name) {
-    std::string path;
-    if (!hostFileName(name, path)) return NO_FILE;
-    return openHostFile(path.c_str());
-}
-
 FileHandle openHostFile(const char* hostPath) {
     // Non-blocking for good: a regular file ignores it, but some (such as
     // /proc/kmsg) would otherwise hold the editor up for ever on a read.
@@ -284,12 +257,6 @@ FileHandle openHostFile(const char* hostPath) {
     file.kind = FileKind::Reading;
     file.fd = fd;
     return addFile(std::move(file));
-}
-
-FileHandle createFile(const char* name) {
-    std::string target;
-    if (!hostFileName(name, target)) return NO_FILE;
-    return createHostFile(target.c_str());
 }
 
 FileHandle createHostFile(const char* hostPath) {
@@ -310,14 +277,6 @@ FileHandle createHostFile(const char* hostPath) {
     file.target = target;
     if (fd >= 0) file.temp = temp;
     return addFile(std::move(file));
-}
-
-bool hostPathOf(const char* name, char out[HOST_PATH_SIZE]) {
-    std::string path;
-    if (!hostFileName(name, path) || path.size() >= HOST_PATH_SIZE) return false;
-    path.copy(out, path.size());
-    out[path.size()] = 0;
-    return true;
 }
 
 FileHandle createPrivateFile(const char* directory, const char* forName) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "host/dos.h"
+
 namespace dos_host {
 
 // ---- Names of host entries (dos_names.cpp) ----
@@ -45,13 +47,14 @@ std::string hostNameFor(const std::string& dirPath, const std::string& shown, st
 // not listable.
 std::string shortNameFor(const std::string& dirPath, const std::string& host);
 
-// The shown name of the entry `host` of `dirPath` in a directory that has
-// not been named yet, found without naming all its entries: the entry's own
-// name where it can be shown (the directory is not read), otherwise the
-// alias that listing the directory would give it. False when the directory
-// has been named before or holds no such listable entry: only a listing can
+// The shown name of the entry `host` of `dirPath`, found without naming all
+// the directory's entries: the name it was given before, or in a directory
+// that has not been named yet, the entry's own name where it can be shown
+// (the directory is not read), otherwise the alias that listing the
+// directory would give it. False when the directory has been named before
+// but not this entry, or holds no such listable entry: only a listing can
 // tell then. (The name line at start-up names no directory above the current
-// one in full.)
+// one in full, and names them once however often it is composed.)
 bool knownShownName(const std::string& dirPath, const std::string& host, std::string& shown);
 
 // Forgets every name given out.
@@ -64,6 +67,40 @@ bool shownForm(const std::string& host, std::string& out);
 // The host name (UTF-8) a shown name stands for when no entry answers to
 // it: ASCII as it is, every other byte as the PC's glyph.
 std::string hostFormOf(const std::string& shown);
+
+// The components of the host path `path` from byte `from` on, split at '/'
+// (empty ones left out). (dos.cpp, for every host.)
+std::vector<std::string> componentsOf(const std::string& path, size_t from = 0);
+
+// ---- Open files (each host's file code; these helpers are dos.cpp's) ----
+
+// The host path of the file the editor names `name`; false for a name that
+// resolves to no place or to a drive's root.
+bool hostFileName(const char* name, std::string& path);
+
+// Handles below 5 are the standard devices (4 is the printer): a host
+// numbers its open files from here.
+inline constexpr FileHandle FIRST_FILE_HANDLE = 5;
+
+// A host's open files by handle, each a record with a `used` flag; a slot
+// whose flag is clear is free for the next file.
+template <typename File>
+File* fileIn(std::vector<File>& files, FileHandle handle) {
+    if (handle < FIRST_FILE_HANDLE) return nullptr;
+    auto index = static_cast<size_t>(handle - FIRST_FILE_HANDLE);
+    if (index >= files.size() || !files[index].used) return nullptr;
+    return &files[index];
+}
+
+template <typename File>
+FileHandle addFileTo(std::vector<File>& files, File file) {
+    file.used = true;
+    size_t index = 0;
+    while (index < files.size() && files[index].used) ++index;
+    if (index == files.size()) files.emplace_back();
+    files[index] = std::move(file);
+    return FIRST_FILE_HANDLE + static_cast<FileHandle>(index);
+}
 
 // ---- The host's own places ----
 

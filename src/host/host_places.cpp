@@ -18,18 +18,6 @@ namespace {
 
 constexpr int DRIVE_C = 2;
 
-std::vector<std::string> splitHostPath(const std::string& path) {
-    std::vector<std::string> parts;
-    size_t i = 0;
-    while (i < path.size()) {
-        size_t end = path.find('/', i);
-        if (end == std::string::npos) end = path.size();
-        if (end > i) parts.push_back(path.substr(i, end - i));
-        i = end + 1;
-    }
-    return parts;
-}
-
 }  // namespace
 
 Drive hostDriveAtStart(int drive) {
@@ -37,7 +25,7 @@ Drive hostDriveAtStart(int drive) {
     if (drive != DRIVE_C) return d;
     d.present = true;
     char buffer[PATH_MAX];
-    if (getcwd(buffer, sizeof buffer)) d.current = splitHostPath(buffer);
+    if (getcwd(buffer, sizeof buffer)) d.current = componentsOf(buffer);
     return d;
 }
 
@@ -47,7 +35,7 @@ bool placeOfHostDirectory(const char* hostDir, int& drive, std::vector<std::stri
     char real[PATH_MAX];
     if (!realpath(hostDir, real)) return false;
     drive = DRIVE_C;
-    components = splitHostPath(real);
+    components = componentsOf(real);
     return true;
 }
 

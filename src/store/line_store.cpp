@@ -259,6 +259,22 @@ unsigned copyLineText(BlockHandle line, uint8_t* out) {
     return length;
 }
 
+unsigned copyStoredLine(BlockHandle line, uint8_t out[MAX_LINE_LENGTH]) {
+    unsigned length = lengthOf(line);
+    if (length > MAX_LINE_LENGTH) length = MAX_LINE_LENGTH;
+    unsigned n = length < HEAD_TEXT_BYTES ? length : HEAD_TEXT_BYTES;
+    for (unsigned i = 0; i < n; ++i) out[i] = bytesOf(line)[HEAD_TEXT_AT + i];
+    unsigned done = n;
+    BlockHandle c = continuationOf(line);
+    for (unsigned links = continuationBlocksFor(length); links > 0 && c != 0 && done < length; --links) {
+        unsigned part = length - done < CONTINUATION_TEXT_BYTES ? length - done : CONTINUATION_TEXT_BYTES;
+        for (unsigned i = 0; i < part; ++i) out[done + i] = bytesOf(c)[i];
+        done += part;
+        c = continuationOf(c);
+    }
+    return done;
+}
+
 void loadWorkingLine() {
     BlockHandle h = linePosition.current;
     unsigned length = lengthOf(h);

@@ -99,6 +99,11 @@ void stepToNextLine();
 void restoreLinePosition(const LinePosition& saved);
 // The number of characters `line` holds, without loading it.
 unsigned lineLength(BlockHandle line);
+// For a crash handler: the characters `line` holds, copied into `out` from
+// its blocks as they are, never through the WorkingLine (which a crash may
+// catch half stored), following no more continuation links than its length
+// needs. Changes nothing; async-signal-safe. Returns the length copied.
+unsigned copyStoredLine(BlockHandle line, uint8_t out[MAX_LINE_LENGTH]);
 // Copies line `current` into the WorkingLine.
 void loadWorkingLine();
 // Copies the text of `line` to `out` and returns its length, for a part

@@ -252,6 +252,31 @@ e2e_focus_window() {
     echo "$window"
 }
 
+# --- A printer -------------------------------------------------------------
+
+# Starts a private CUPS scheduler whose default queue captures its jobs'
+# bytes, stopped and removed at exit; skips the script when the scheduler
+# is not installed. Clients reach it as CUPS_SERVER="$CUPS_DIR/cups.sock";
+# the jobs' bytes go to $CAPTURE.
+e2e_start_cups() {
+    local script
+    script="$(dirname "${BASH_SOURCE[0]}")/../support/cups_server.sh"
+    # Not inside the scratch directory, which only its owner may enter: the
+    # scheduler's backend runs as lp and must reach the output directory.
+    CUPS_DIR=$(mktemp -d "${TMPDIR:-/tmp}/$E2E_NAME-cups.XXXXXX")
+    E2E_CLEANUP+=("rm -rf '$CUPS_DIR'")
+    bash "$script" start "$CUPS_DIR" >/dev/null
+    case $? in
+    0) ;;
+    77) echo "SKIPPED: $E2E_NAME needs cupsd (scripts/ensure-deps.sh --test installs it)"; exit 0 ;;
+    *) echo "the private CUPS scheduler did not start"; exit 1 ;;
+    esac
+    # Cleanups run in order: the scheduler stops before its directory goes.
+    E2E_CLEANUP=("bash '$script' stop '$CUPS_DIR'" "${E2E_CLEANUP[@]}")
+    bash "$script" add "$CUPS_DIR" capture >/dev/null || { echo "no capture queue"; exit 1; }
+    CAPTURE="$CUPS_DIR/out/capture"
+}
+
 # Waits until the process has ended. wait_exited PID [seconds]
 wait_exited() {
     local deadline=$((SECONDS + ${2:-$E2E_TIMEOUT}))

@@ -4,21 +4,7 @@
 # whose default queue captures the bytes.
 source "$(dirname "$0")/lib.sh"
 
-CUPS_SCRIPT="$(dirname "$0")/../support/cups_server.sh"
-# Not inside the scratch directory, which only its owner may enter: the
-# scheduler's backend runs as lp and must reach the output directory.
-CUPS_DIR=$(mktemp -d "${TMPDIR:-/tmp}/$E2E_NAME-cups.XXXXXX")
-E2E_CLEANUP+=("rm -rf '$CUPS_DIR'")
-bash "$CUPS_SCRIPT" start "$CUPS_DIR" >/dev/null
-case $? in
-0) ;;
-77) echo "SKIPPED: $E2E_NAME needs cupsd (scripts/ensure-deps.sh --test installs it)"; exit 0 ;;
-*) echo "the private CUPS scheduler did not start"; exit 1 ;;
-esac
-# Cleanups run in order: the scheduler stops before its directory goes.
-E2E_CLEANUP=("bash '$CUPS_SCRIPT' stop '$CUPS_DIR'" "${E2E_CLEANUP[@]}")
-bash "$CUPS_SCRIPT" add "$CUPS_DIR" capture >/dev/null || { echo "no capture queue"; exit 1; }
-CAPTURE="$CUPS_DIR/out/capture"
+e2e_start_cups
 
 not() { ! "$@"; }
 links_cups() { readelf -d "$QUIRE" | grep -q 'NEEDED.*libcups'; }

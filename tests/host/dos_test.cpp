@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "host/dos.h"
+#include "tests/support/dos_helpers.h"
 #include "tests/support/key_script.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/unprivileged.h"
@@ -59,53 +62,6 @@ std::string currentDirectory() {
         return "<refused>";
     }
     return out;
-}
-
-struct Found {
-    uint8_t attributes;
-    std::string name;
-    bool operator==(const Found&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Found& f) {
-    return os << "{0x" << std::hex << int(f.attributes) << std::dec << ", \"" << f.name << "\"}";
-}
-
-std::vector<Found> search(uint8_t mask) {
-    std::vector<Found> found;
-    for (bool ok = findFirst("*.*", mask); ok; ok = findNext()) {
-        const char* name = reinterpret_cast<const char*>(transferArea + TRANSFER_NAME);
-        EXPECT_EQ(transferArea[TRANSFER_NAME + 12], 0);
-        found.push_back({transferArea[TRANSFER_ATTRIBUTE], name});
-    }
-    return found;
-}
-
-std::string readAll(FileHandle handle) {
-    std::string s;
-    uint8_t buffer[2048];
-    int n;
-    while ((n = readFile(handle, buffer, sizeof buffer)) > 0) s.append(reinterpret_cast<char*>(buffer), n);
-    EXPECT_EQ(n, 0);
-    return s;
-}
-
-// The contents of a file opened through the editor's name, or "<no file>".
-std::string openAndRead(const std::string& name) {
-    FileHandle h = openFile(name.c_str());
-    if (h == NO_FILE) return "<no file>";
-    std::string s = readAll(h);
-    closeFile(h);
-    return s;
-}
-
-bool save(const std::string& name, const std::string& bytes) {
-    FileHandle h = createFile(name.c_str());
-    if (h == NO_FILE) return false;
-    bool ok = writeFile(h, reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
-    ok = commitFile(h) && ok;
-    closeFile(h);
-    return ok;
 }
 
 bool writesDespitePermissions(const fs::path& path) { return access(path.c_str(), W_OK) == 0; }
@@ -192,6 +148,28 @@ TEST_F(DosTest, StartedInADirectoryWithAnAliasTheNameLineAgreesWithTheListing) {
     mapDriveForTests('D', root.c_str());
     selectDrive(DRIVE_D);
     EXPECT_EQ(search(0x10), listed);
+}
+
+// A directory of names that share their beginning: each alias number in
+// turn, the tail taking the base's room as the number grows, numbers taken
+// by own names skipped, and another extension counting on its own.
+TEST_F(DosTest, NamesSharingABeginningTakeEveryFreeNumberInTurn) {
+    writeHostFile(root / "LONGN~12", "");  // an own name an alias must not take
+    writeHostFile(root / "longnames.txt", "");
+    for (int i = 1; i <= 120; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "longnames-%03d", i);
+        fs::create_directory(root / name);
+    }
+    std::vector<std::string> expected{"LONGN~12", "LONGNA~1.TXT"};
+    for (int n = 1; n <= 121; ++n)
+        if (n != 12) expected.push_back((n < 10 ? "LONGNA~" : n < 100 ? "LONGN~" : "LONG~") + std::to_string(n));
+    std::vector<std::string> shown;
+    for (const Found& f : search(0x10))
+        if (f.name != "." && f.name != "..") shown.push_back(f.name);
+    std::sort(shown.begin(), shown.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(shown, expected);
 }
 
 TEST_F(DosTest, InvalidDrivesLeaveTheCurrentDriveAlone) {

@@ -7,16 +7,18 @@
 # They go into the real system: one run at a time on the machine, and never
 # where quire is installed already (those packages are left alone).
 # Usage: package_test.sh path/to/quire   (runs as root, where dpkg-buildpackage is)
+# Building and linting take most of it, a minute or more on a busy machine.
+E2E_BUDGET=${E2E_BUDGET:-900}
 source "$(dirname "$0")/../e2e/lib.sh"
 TREE=$(cd "$(dirname "$0")/../.." && pwd)
 PACKAGES=(quire quire-window)
 
 [[ $(id -u) -eq 0 ]] || { echo "SKIPPED: $E2E_NAME installs packages: it runs as root"; exit 0; }
 e2e_need dpkg-buildpackage apt-get lintian desktop-file-validate appstreamcli man flock identify
-# A signal still runs the clean-up (the EXIT trap).
+# A hang-up or an interrupt still runs the clean-up (the EXIT trap); TERM
+# is the time limit's, which fails the test and cleans up too.
 trap 'exit 129' HUP
 trap 'exit 130' INT
-trap 'exit 143' TERM
 
 # Other worktrees run this test too, and apt has one system.
 exec 9>/run/lock/quire-package-test.lock

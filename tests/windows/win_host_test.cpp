@@ -11,51 +11,15 @@
 #include <vector>
 
 #include "host/dos.h"
+#include "tests/support/dos_helpers.h"
 
 namespace {
 
 constexpr int DRIVE_D = 3, DRIVE_E = 4;
 
-struct Found {
-    uint8_t attributes;
-    std::string name;
-    bool operator==(const Found&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Found& f) {
-    return os << "{0x" << std::hex << int(f.attributes) << std::dec << ", \"" << f.name << "\"}";
-}
-
-std::vector<Found> search(uint8_t mask) {
-    std::vector<Found> found;
-    for (bool ok = findFirst("*.*", mask); ok; ok = findNext())
-        found.push_back({transferArea[TRANSFER_ATTRIBUTE], reinterpret_cast<const char*>(transferArea + TRANSFER_NAME)});
-    return found;
-}
-
 std::string currentDirectory() {
     char out[65];
     return getCurrentDirectory(out) ? std::string(out) : std::string("<refused>");
-}
-
-bool save(const std::string& name, const std::string& bytes) {
-    FileHandle h = createFile(name.c_str());
-    if (h == NO_FILE) return false;
-    bool ok = writeFile(h, reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
-    ok = commitFile(h) && ok;
-    closeFile(h);
-    return ok;
-}
-
-std::string readAll(const std::string& name) {
-    FileHandle h = openFile(name.c_str());
-    if (h == NO_FILE) return "<cannot be opened>";
-    std::string out;
-    uint8_t piece[100];
-    int n;
-    while ((n = readFile(h, piece, sizeof piece)) > 0) out.append(reinterpret_cast<char*>(piece), static_cast<size_t>(n));
-    closeFile(h);
-    return out;
 }
 
 std::vector<std::wstring> entriesOf(const WinScratch& scratch) {
@@ -134,10 +98,10 @@ TEST_F(WinHostTest, LongNamesAreListedByTheFileSystemsShortNames) {
 TEST_F(WinHostTest, AShortNameLeadsToItsFileForReadingSavingAndPaths) {
     ASSERT_TRUE(scratch.write(L"A long file name.txt", "old text"));
     std::string shortName = scratch.shortName(L"A long file name.txt");
-    EXPECT_EQ(readAll(shortName), "old text");
+    EXPECT_EQ(openAndRead(shortName), "old text");
     std::string lower = shortName;
     for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    EXPECT_EQ(readAll(lower), "old text") << "names match without regard to case";
+    EXPECT_EQ(openAndRead(lower), "old text") << "names match without regard to case";
 
     ASSERT_TRUE(save(shortName, "new text"));
     EXPECT_EQ(scratch.read(L"A long file name.txt"), "new text");
@@ -179,7 +143,7 @@ TEST_F(WinHostTest, EachDriveKeepsItsOwnCurrentDirectoryAndMissingDrivesAreRefus
     selectDrive(DRIVE_E);
     EXPECT_EQ(currentDirectory(), "src");
     ASSERT_TRUE(scratch.write(L"docs\\a.txt", "on D"));
-    EXPECT_EQ(readAll("D:A.TXT"), "on D");
+    EXPECT_EQ(openAndRead("D:A.TXT"), "on D");
 
     DWORD present = GetLogicalDrives();
     int missing = -1;

@@ -242,6 +242,18 @@ PcKey functionKey(int number, ShiftState mods) {
 
 PcKey textKey(uint8_t c) { return make(0x00, c, 0); }
 
+// Ten digits, each standing for one of F1-F10.
+constexpr bool standInsCoverEachFunctionKeyOnce() {
+    unsigned digits = 0, functions = 0;
+    for (const FunctionStandIn& s : FUNCTION_STAND_INS) {
+        if (s.digit < '0' || s.digit > '9' || s.function < 1 || s.function > 10) return false;
+        digits |= 1u << (s.digit - '0');
+        functions |= 1u << (s.function - 1);
+    }
+    return digits == 0x3FF && functions == 0x3FF;
+}
+static_assert(standInsCoverEachFunctionKeyOnce());
+
 PcKey standInAfterEsc(KeyEvent key, ShiftState mods) {
     if (mods & (SHIFT_CTRL | SHIFT_ALT)) return NO_KEY;
     // The top row's digits only: the pad's are keys of their own (with Num

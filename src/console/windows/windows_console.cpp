@@ -24,6 +24,9 @@ namespace {
 // ends a process five seconds after a close event.
 constexpr DWORD CLOSE_WAIT_MS = 4500;
 constexpr DWORD RECORDS_AT_ONCE = 64;
+// The console tells of a new buffer size, but not of a window made smaller
+// than the buffer: the window's size is looked at again this often.
+constexpr DWORD WINDOW_CHECK_MS = 250;
 constexpr unsigned LONGEST_REPEAT = 256;
 constexpr DWORD EXIT_BY_CONTROL = 0xC000013A;  // STATUS_CONTROL_C_EXIT
 
@@ -132,7 +135,8 @@ ConsoleKey waitForKey() {
     for (runHookWhenDue(); pendingKeys.empty(); runHookWhenDue()) {
         present();
         HANDLE handles[2] = {endRequested, consoleInput()};
-        DWORD woke = WaitForMultipleObjects(2, handles, FALSE, idleTimeout());
+        DWORD wait = idleTimeout();
+        DWORD woke = WaitForMultipleObjects(2, handles, FALSE, wait < WINDOW_CHECK_MS ? wait : WINDOW_CHECK_MS);
         if (woke == WAIT_OBJECT_0) endByTermination();
         if (woke == WAIT_TIMEOUT) continue;
         // A console that cannot be read any more has gone with its window.

@@ -41,8 +41,6 @@ struct HostFile {
     bool synced = false;  // a private file's bytes are on disk and its handle closed
 };
 
-// Handles below 5 are the standard devices (4 is the printer).
-constexpr FileHandle FIRST_HANDLE = 5;
 constexpr size_t FLUSH_SIZE = 64 * 1024;
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr int TEMPORARY_TRIES = 100;
@@ -53,21 +51,9 @@ constexpr DWORD KEPT_ATTRIBUTES = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM 
 
 std::vector<HostFile> files;
 
-HostFile* fileOf(FileHandle handle) {
-    if (handle < FIRST_HANDLE) return nullptr;
-    auto index = static_cast<size_t>(handle - FIRST_HANDLE);
-    if (index >= files.size() || !files[index].used) return nullptr;
-    return &files[index];
-}
+HostFile* fileOf(FileHandle handle) { return dos_host::fileIn(files, handle); }
 
-FileHandle addFile(HostFile file) {
-    file.used = true;
-    size_t index = 0;
-    while (index < files.size() && files[index].used) ++index;
-    if (index == files.size()) files.emplace_back();
-    files[index] = std::move(file);
-    return FIRST_HANDLE + static_cast<FileHandle>(index);
-}
+FileHandle addFile(HostFile file) { return dos_host::addFileTo(files, std::move(file)); }
 
 void closeHandle(HANDLE& h) {
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
@@ -121,13 +107,6 @@ HANDLE createTemporary(const std::string& dir, std::string& name, const std::str
 
 void removeFile(const std::string& path) {
     if (!path.empty()) DeleteFileW(winPath(path).c_str());
-}
-
-bool hostFileName(const char* name, std::string& path) {
-    dos_host::Place place;
-    if (!dos_host::resolveName(name, place) || place.components.empty()) return false;
-    path = dos_host::hostPath(place);
-    return true;
 }
 
 // The file `path` leads to (through symbolic links, so that saving through
@@ -273,12 +252,6 @@ bool commitReplacement(HostFile& file) {
 
 }  // namespace
 
-FileHandle openFile(const char* name) {
-    std::string path;
-    if (!hostFileName(name, path)) return NO_FILE;
-    return openHostFile(path.c_str());
-}
-
 FileHandle openHostFile(const char* hostPath) {
     HANDLE h = CreateFileW(winPath(hostPath).c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
@@ -291,12 +264,6 @@ FileHandle openHostFile(const char* hostPath) {
     file.kind = FileKind::Reading;
     file.handle = h;
     return addFile(std::move(file));
-}
-
-FileHandle createFile(const char* name) {
-    std::string target;
-    if (!hostFileName(name, target)) return NO_FILE;
-    return createHostFile(target.c_str());
 }
 
 FileHandle createHostFile(const char* hostPath) {
@@ -330,14 +297,6 @@ FileHandle createHostFile(const char* hostPath) {
         file.kind = links > 1 ? FileKind::Linked : FileKind::Replacing;
     file.target = target;
     return addFile(std::move(file));
-}
-
-bool hostPathOf(const char* name, char out[HOST_PATH_SIZE]) {
-    std::string path;
-    if (!hostFileName(name, path) || path.size() >= HOST_PATH_SIZE) return false;
-    path.copy(out, path.size());
-    out[path.size()] = 0;
-    return true;
 }
 
 FileHandle createPrivateFile(const char* directory, const char* forName) {

@@ -75,19 +75,6 @@ int driveOf(const std::string& path) {
     return -1;
 }
 
-// The components of an absolute host path below its drive.
-std::vector<std::string> componentsBelowDrive(const std::string& path) {
-    std::vector<std::string> parts;
-    size_t i = 2;
-    while (i < path.size()) {
-        size_t end = path.find('/', i);
-        if (end == std::string::npos) end = path.size();
-        if (end > i) parts.push_back(path.substr(i, end - i));
-        i = end + 1;
-    }
-    return parts;
-}
-
 }  // namespace
 
 bool listDirectory(const std::string& dirPath, std::vector<ListedEntry>& out, bool) {
@@ -146,7 +133,7 @@ Drive hostDriveAtStart(int drive) {
     // process's drive and for drives named in the environment.
     std::string current = fullHostPath(d.root);
     std::string real = longHostPath(current);
-    if (driveOf(real) == drive) d.current = componentsBelowDrive(real);
+    if (driveOf(real) == drive) d.current = componentsOf(real, 2);
     return d;
 }
 
@@ -164,7 +151,7 @@ bool placeOfHostDirectory(const char* hostDir, int& drive, std::vector<std::stri
     if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) return false;
     drive = driveOf(real);
     if (drive < 0) return false;
-    components = componentsBelowDrive(real);
+    components = componentsOf(real, 2);
     return true;
 }
 

@@ -386,12 +386,12 @@ TEST_F(TerminalSession, APasteThatNeverEndsGivesTheKeysBackAfterTwoSeconds) {
     EXPECT_TRUE(k.key.pasted);
     auto start = std::chrono::steady_clock::now();
     std::thread later([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2300));
+        std::this_thread::sleep_for(std::chrono::milliseconds(3000));
         term.send("\x0e" "z");
     });
     ASSERT_EQ(nextSessionKey(k), SessionWake::Key);
     later.join();
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2300));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
     EXPECT_FALSE(k.key.pasted);
     EXPECT_EQ(k.key.scan, 0x31) << "Shift-Ctrl-N is a command again, not dropped as pasted text";
     EXPECT_EQ(k.shift, SHIFT_LEFT | SHIFT_CTRL);

@@ -7,13 +7,7 @@
 # as it was.
 # Usage: console_keys_test.sh quire.exe inject_keys.exe WINE-PREFIX
 source "$(dirname "$0")/../lib.sh"
-INJECT=$(realpath "${2:?usage: $0 quire.exe inject_keys.exe wine-prefix}")
-PREFIX=${3:?usage: $0 quire.exe inject_keys.exe wine-prefix}
-WINE_RUN=$(realpath "$(dirname "$0")/../../../scripts/wine-run.sh")
-e2e_need wine
-
-# Wine's Z: is the root of this file system.
-windows_path() { local p=${1//\//\\}; echo "Z:$p"; }
+source "$(dirname "$0")/wine_lib.sh"
 
 work="$E2E_DIR/work"
 mkdir "$work"

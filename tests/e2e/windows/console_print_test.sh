@@ -5,24 +5,8 @@
 # ERROR banner shows.
 # Usage: console_print_test.sh quire.exe inject_keys.exe WINE-PREFIX
 source "$(dirname "$0")/../lib.sh"
-PREFIX=${3:?usage: $0 quire.exe inject_keys.exe wine-prefix}
-WINE_RUN=$(realpath "$(dirname "$0")/../../../scripts/wine-run.sh")
-CUPS_SCRIPT="$(dirname "$0")/../../support/cups_server.sh"
-e2e_need wine
-
-# Not inside the scratch directory, which only its owner may enter: the
-# scheduler's backend runs as lp and must reach the output directory.
-CUPS_DIR=$(mktemp -d "${TMPDIR:-/tmp}/$E2E_NAME-cups.XXXXXX")
-E2E_CLEANUP+=("rm -rf '$CUPS_DIR'")
-bash "$CUPS_SCRIPT" start "$CUPS_DIR" >/dev/null
-case $? in
-0) ;;
-77) echo "SKIPPED: $E2E_NAME needs cupsd (scripts/ensure-deps.sh --test installs it)"; exit 0 ;;
-*) echo "the private CUPS scheduler did not start"; exit 1 ;;
-esac
-E2E_CLEANUP=("bash '$CUPS_SCRIPT' stop '$CUPS_DIR'" "${E2E_CLEANUP[@]}")
-bash "$CUPS_SCRIPT" add "$CUPS_DIR" capture >/dev/null || { echo "no capture queue"; exit 1; }
-CAPTURE="$CUPS_DIR/out/capture"
+source "$(dirname "$0")/wine_lib.sh"
+e2e_start_cups
 
 run_quire_exe() {
     send_line "CUPS_SERVER='$1' bash '$WINE_RUN' '$PREFIX' '$QUIRE'; echo \"ended \$?\""

@@ -1,0 +1,82 @@
+// `--recover` and `--recover N`: the copies of unsaved text the state
+// directory keeps, listed, and one of them opened as its document.
+#include "main_loop/kept_copies_command.h"
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "console/escaped_text.h"
+#include "files/files.h"
+#include "host/dos.h"
+
+namespace {
+
+const char* kindOf(const KeptCopy& copy) {
+    switch (copy.kind) {
+    case CopyKind::Snapshot: return copy.unfinished ? "unfinished snapshot" : "snapshot";
+    case CopyKind::RecoveryFile: return copy.unfinished ? "unfinished recovery file" : "recovery file";
+    case CopyKind::OldBytes: return "old bytes";
+    case CopyKind::Unknown: return "unfinished copy";
+    }
+    return "";
+}
+
+// What a line of the list says of the copy's document.
+std::string documentOf(const KeptCopy& copy) {
+    if (copy.kind == CopyKind::Unknown) return "a document not known";
+    std::string shown = escapedControls(copy.document);
+    if (!copy.documentKnown) return shown + " (its directory is not known)";
+    if (copy.kind == CopyKind::OldBytes) return shown + ", before a save that did not complete";
+    return shown;
+}
+
+}  // namespace
+
+int listKeptCopiesCommand(const CommandLine& line) {
+    std::vector<KeptCopy> copies;
+    static char directory[HOST_PATH_SIZE];
+    if (!stateDirectory(directory) || !listKeptCopies(copies)) {
+        std::fprintf(stderr, "%s: the state directory cannot be read\n", line.program);
+        return 1;
+    }
+    if (copies.empty()) {
+        std::printf("No copies of unsaved text in %s.\n", escapedControls(directory).c_str());
+        return 0;
+    }
+    std::printf("Copies of unsaved text in %s, newest first:\n", escapedControls(directory).c_str());
+    unsigned number = 0;
+    for (const KeptCopy& copy : copies) {
+        char when[32] = "?";
+        auto seconds = static_cast<std::time_t>(copy.modified);
+        if (const std::tm* local = std::localtime(&seconds)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", local);
+        std::printf("%3u  %s  %s of %s\n     %s\n", ++number, when, kindOf(copy), documentOf(copy).c_str(),
+                    escapedControls(copy.path).c_str());
+    }
+    return 0;
+}
+
+int chooseKeptCopy(CommandLine& line) {
+    static std::vector<KeptCopy> copies;
+    if (!listKeptCopies(copies)) {
+        std::fprintf(stderr, "%s: the state directory cannot be read\n", line.program);
+        return 1;
+    }
+    if (line.copyNumber > copies.size()) {
+        std::fprintf(stderr, "%s: there is no copy %u: %s --recover lists %zu\n", line.program, line.copyNumber,
+                     line.program, copies.size());
+        return 2;
+    }
+    const KeptCopy& copy = copies[line.copyNumber - 1];
+    if (!copy.documentKnown) {
+        std::fprintf(stderr, "%s: copy %u does not say which file it belongs to; copy it where it belongs: %s\n",
+                     line.program, line.copyNumber, escapedControls(copy.path).c_str());
+        return 2;
+    }
+    line.action = StartAction::Edit;
+    line.file = copy.document;
+    line.textFrom = copy.path;
+    return 0;
+}
+
