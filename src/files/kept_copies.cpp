@@ -195,3 +195,9 @@ bool listKeptCopies(std::vector<KeptCopy>& out) {
     });
     return true;
 }
+
+void keepOldBytesForSave(FileHandle handle, const char* target) {
+    static char directory[HOST_PATH_SIZE];
+    if (!stateDirectory(directory)) return;
+    keepOldBytesIn(handle, directory, (keptName(target) + OLD_BYTES_SUFFIX).c_str());
+}
