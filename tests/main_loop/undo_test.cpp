@@ -5,8 +5,12 @@
 
 #include <cups/cups.h>
 
+#include <fstream>
+#include <iterator>
+#include <optional>
+
 #include "main_loop/main_loop.h"
-#include "tests/files/file_fixture.h"
+#include "tests/files/own_places_fixture.h"
 
 namespace {
 
@@ -163,6 +167,62 @@ TEST_F(UndoTest, TheModifiedFlagFollowsTheSavedState) {
     EXPECT_EQ(documentLines(), (Lines{"one", "two"}));
     press({REDO});
     EXPECT_EQ(documentLines(), (Lines{"qne", "two"}));
+}
+
+// The snapshot follows the modified flag: undo back to the text on disk
+// takes away the snapshot of what was undone, as a save would, so that
+// --recover offers nothing that is not unsaved work.
+class UndoSnapshotTest : public OwnPlacesTest {
+protected:
+    void SetUp() override {
+        OwnPlacesTest::SetUp();
+        cupsSetServer("/nonexistent/quire-undo.sock");
+        setIdleHook(takeSnapshot, 2000);
+    }
+    void TearDown() override {
+        removeSnapshot();
+        cupsSetServer(nullptr);
+        OwnPlacesTest::TearDown();
+    }
+    static void press(const Keys& keys) {
+        scriptKeys(keys);
+        runScript();
+    }
+    // The snapshot's text, or nothing when there is none.
+    static std::optional<std::string> snapshotText() {
+        std::vector<KeptCopy> copies;
+        EXPECT_TRUE(listKeptCopies(copies));
+        std::optional<std::string> text;
+        for (const KeptCopy& c : copies) {
+            if (c.kind != CopyKind::Snapshot) continue;
+            EXPECT_FALSE(text) << "one snapshot at most";
+            std::ifstream in(c.path, std::ios::binary);
+            text = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        return text;
+    }
+};
+
+TEST_F(UndoSnapshotTest, UndoBackToTheSavedTextTakesTheSnapshotAway) {
+    writeHostFile("F.TXT", "one\r\ntwo");
+    press({extended(SCAN_F3), ENTER_KEY});
+    ASSERT_EQ(documentLines(), (Lines{"one", "two"}));
+    press(text("xy") + Keys{IDLE_PAUSE});
+    ASSERT_EQ(snapshotText(), "xye\r\ntwo");
+    press(Keys{DOWN} + text("z") + Keys{IDLE_PAUSE, UNDO, IDLE_PAUSE});
+    EXPECT_EQ(snapshotText(), "xye\r\ntwo") << "one undo: still unsaved";
+    press({UNDO, IDLE_PAUSE});
+    EXPECT_FALSE(documentModified());
+    EXPECT_EQ(snapshotText(), std::nullopt) << "back at the file's text";
+    press({REDO, IDLE_PAUSE});
+    EXPECT_EQ(snapshotText(), "xye\r\ntwo") << "redone: unsaved again";
+
+    // The saved state reached by redo, past a save, counts the same.
+    press({extended(SCAN_F2), UNDO, IDLE_PAUSE});
+    EXPECT_EQ(snapshotText(), "one\r\ntwo");
+    press({REDO});
+    EXPECT_FALSE(documentModified());
+    EXPECT_EQ(snapshotText(), std::nullopt) << "redone to the saved text";
 }
 
 TEST_F(UndoTest, NewAndLoadStartANewHistory) {
