@@ -84,7 +84,8 @@ bool commitFile(FileHandle handle);
 // Names the place for the target's old bytes should commitFile() write in
 // place: a private file `directory`/.quire-XXXXXX-`name` (at most
 // PRIVATE_NAME_MAX bytes), listed with the program's kept copies until the
-// save completes.
+// save completes. `directory` is made (0700) only then, when missing; one
+// that is not the user's own is not used.
 void keepOldBytesIn(FileHandle handle, const char* directory, const char* name);
 void closeFile(FileHandle handle);
 

@@ -219,7 +219,7 @@ bool fillOldBytes(OldBytes& copy, int target) {
 // shows them; else beside the target, where its directory takes a new
 // file. False when neither could take them: nothing may be written then.
 bool keepOldBytes(const HostFile& file, int target, OldBytes& copy) {
-    if (!file.keepDirectory.empty()) {
+    if (!file.keepDirectory.empty() && dos_host::makeDirectories(file.keepDirectory)) {
         copy.path = file.keepDirectory + "/.quire-XXXXXX-" + file.keepName;
         copy.fd = makeTemporary(copy.path, file.keepName.size() + 1);
         if (copy.fd >= 0 && fillOldBytes(copy, target)) return true;

@@ -193,6 +193,8 @@ bool fillOldBytes(OldBytes& copy, HANDLE target) {
 // named, where the list of kept copies shows them; else beside the target.
 bool keepOldBytes(const HostFile& file, HANDLE target, OldBytes& copy) {
     if (!file.keepDirectory.empty()) {
+        // Made only now, when a copy is needed; there already, it stays.
+        CreateDirectoryW(winPath(file.keepDirectory).c_str(), nullptr);
         copy.handle = createTemporary(file.keepDirectory, copy.path, "-" + file.keepName);
         if (fillOldBytes(copy, target)) return true;
     }
