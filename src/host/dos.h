@@ -82,9 +82,11 @@ bool writeFile(FileHandle handle, const uint8_t* bytes, int count);
 // no process holding it).
 bool commitFile(FileHandle handle);
 // Names the place for the target's old bytes should commitFile() write in
-// place: a private file `directory`/.quire-XXXXXX-`name` (at most
-// PRIVATE_NAME_MAX bytes), listed with the program's kept copies until the
-// save completes. `directory` is made (0700) only then, when missing; one
+// place: a private file `directory`/.quire-XXXXXX-`name` (`name` at most
+// PRIVATE_NAME_MAX - 1 bytes), listed with the program's kept copies until the
+// save completes. Until the copy is whole on disk its name ends in '~'
+// after `name`; what a save killed then left there goes with the next copy
+// made there. `directory` is made (0700) only then, when missing; one
 // that is not the user's own is not used.
 void keepOldBytesIn(FileHandle handle, const char* directory, const char* name);
 void closeFile(FileHandle handle);
