@@ -58,8 +58,10 @@ holds() { file_is "$1" "$2" || { echo "$1 holds:"; od -c "$1" 2>&1 | head -5; re
 
 # --- every signal that ends the process keeps the document ------------------
 # Those from outside (termination) beside the file, as a hang-up does; a
-# crash, or SIGQUIT, from its handler into the state directory.
-for sig in HUP INT TERM USR1 USR2 ALRM VTALRM PROF XCPU IO PWR STKFLT RTMIN RTMAX \
+# crash, or SIGQUIT, from its handler into the state directory. 32 and 33
+# are real-time signals that the C library keeps for itself and will not
+# let a program handle the usual way.
+for sig in HUP INT TERM USR1 USR2 ALRM VTALRM PROF XCPU IO PWR STKFLT RTMIN RTMAX 32 33 \
     SEGV BUS FPE ILL ABRT TRAP SYS QUIT; do
     dir="$E2E_DIR/by-$sig"
     mkdir -p "$dir"
