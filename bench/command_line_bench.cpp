@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 
 #include "console/console.h"
@@ -18,6 +19,8 @@
 #include "tests/support/scratch_directory.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // Lines of 10 to 120 characters with CR LF after each, as the side-by-side
 // benchmark's large file has them.
@@ -41,6 +44,7 @@ void BM_OpenLargeFileFromCommandLine(benchmark::State& state) {
     }
     const char* argv[] = {"quire", "large.txt"};
     std::string frames;
+    Clock::duration judging{}, loading{}, showing{};
     {
         WorkingDirectory entered(scratch.path());
         for (auto _ : state) {
@@ -48,24 +52,38 @@ void BM_OpenLargeFileFromCommandLine(benchmark::State& state) {
             resetScreen();
             resetLineStore();
             resetDosForTests();
+            auto start = Clock::now();
             CommandLine line;
             if (!readCommandLine("quire", 2, argv, line) || !prepareEditor(line)) {
                 state.SkipWithError("the file was refused");
                 break;
             }
+            auto judged = Clock::now();
             openStartFile(line);
+            auto loaded = Clock::now();
             RendererState renderer;
             initRenderer(renderer, false);
             frames.clear();
             renderFrame(renderer, screen, SCREEN_ROWS, SCREEN_COLS, frames);
-            scriptKeys({extended(SCAN_CTRL_PGDN)});
-            dispatchScript();
+            dispatchKey(KeyEvent{SCAN_CTRL_PGDN, 0}, 0);
             renderFrame(renderer, screen, SCREEN_ROWS, SCREEN_COLS, frames);
             benchmark::DoNotOptimize(frames.data());
+            auto shown = Clock::now();
+            judging += judged - start;
+            loading += loaded - judged;
+            showing += shown - loaded;
         }
     }
     resetDosForTests();
     state.counters["frame_bytes"] = static_cast<double>(frames.size());
+    // Where the time goes: prepareEditor(), openStartFile(), the jump and
+    // both frames; milliseconds per run.
+    auto perRun = [&state](Clock::duration d) {
+        return benchmark::Counter(std::chrono::duration<double, std::milli>(d).count(), benchmark::Counter::kAvgIterations);
+    };
+    state.counters["judge_ms"] = perRun(judging);
+    state.counters["load_ms"] = perRun(loading);
+    state.counters["end_ms"] = perRun(showing);
 }
 BENCHMARK(BM_OpenLargeFileFromCommandLine)->Unit(benchmark::kMillisecond);
 
