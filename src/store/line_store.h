@@ -99,8 +99,21 @@ void stepToNextLine();
 void restoreLinePosition(const LinePosition& saved);
 // The number of characters `line` holds, without loading it.
 unsigned lineLength(BlockHandle line);
+// For a crash handler: the characters `line` holds, copied into `out` from
+// its blocks as they are, never through the WorkingLine (which a crash may
+// catch half stored), following no more continuation links than its length
+// needs. Changes nothing; async-signal-safe. Returns the length copied.
+unsigned copyStoredLine(BlockHandle line, uint8_t out[MAX_LINE_LENGTH]);
 // Copies line `current` into the WorkingLine.
 void loadWorkingLine();
+// Copies the text of `line` to `out` and returns its length, for a part
+// that reads every line in a row (a save) and needs neither the
+// WorkingLine nor the located position. The bytes after the text, up to
+// the end of the line's last block, are copied too (what they hold means
+// nothing): `out` has room for LINE_COPY_ROOM bytes.
+unsigned copyLineText(BlockHandle line, uint8_t* out);
+inline constexpr unsigned LINE_COPY_ROOM =
+    HEAD_TEXT_BYTES + CONTINUATION_TEXT_BYTES * continuationBlocksFor(MAX_LINE_LENGTH);
 // Writes the WorkingLine into line `current`, growing or shrinking its
 // continuation chain to the capacity rule. Needs blocksNeededToStore() free.
 void storeWorkingLine();
