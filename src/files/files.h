@@ -188,6 +188,12 @@ struct KeptCopy {
 // be had.
 bool listKeptCopies(std::vector<KeptCopy>& out);
 
+// Makes a save of the file at host path `target` that has to write it in
+// place keep the file's old bytes in the state directory, named by the
+// file's escaped path with ".old", so that the list of kept copies shows
+// them until the save completes (see commitFile()).
+void keepOldBytesForSave(FileHandle handle, const char* target);
+
 // Reads the kept copy at host path `copy` into the document, which keeps
 // its name and counts as modified: F2 puts the text back. The copy goes
 // once a save has succeeded, and stays when the document is replaced or

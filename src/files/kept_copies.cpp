@@ -195,3 +195,10 @@ bool listKeptCopies(std::vector<KeptCopy>& out) {
     });
     return true;
 }
+
+void keepOldBytesForSave(FileHandle handle, const char* target) {
+    // Named, not made: most saves replace their file and need no copy.
+    static char directory[HOST_PATH_SIZE];
+    if (!stateDirectoryName(directory)) return;
+    keepOldBytesIn(handle, directory, (keptName(target) + OLD_BYTES_SUFFIX).c_str());
+}

@@ -115,10 +115,17 @@ bool saveDocument(const PathText& path) {
         ++length;
     }
     name[length] = 0;
-    return saveInto(createFile(name));
+    FileHandle handle = createFile(name);
+    static char target[HOST_PATH_SIZE];
+    if (handle != NO_FILE && hostPathOf(name, target)) keepOldBytesForSave(handle, target);
+    return saveInto(handle);
 }
 
-bool saveDocumentAt(const char* hostPath) { return saveInto(createHostFile(hostPath)); }
+bool saveDocumentAt(const char* hostPath) {
+    FileHandle handle = createHostFile(hostPath);
+    if (handle != NO_FILE) keepOldBytesForSave(handle, hostPath);
+    return saveInto(handle);
+}
 
 bool saveToCurrentPath() { return pathAnchor[0] != 0 ? saveDocumentAt(pathAnchor) : saveDocument(pathText); }
 

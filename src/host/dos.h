@@ -70,8 +70,23 @@ bool rewindFile(FileHandle handle);
 // False when the bytes could not all be written. Bytes for PRINTER_HANDLE go
 // to printerWrite() (host/printer.h).
 bool writeFile(FileHandle handle, const uint8_t* bytes, int count);
-// Flushes a created file to disk and puts it in its target's place.
+// Flushes a created file to disk and puts it in its target's place. Where
+// the target must be written where it is (it has other hard links, or its
+// directory refuses the new file its place), its old bytes are first copied
+// whole and flushed to disk, with the copy's name: to the place
+// keepOldBytesIn() named, else beside the target; where neither can take
+// them the save fails with the target untouched. The copy goes once the new
+// bytes are on disk, or once the old ones are back after a failed write.
+// A save that succeeds also removes the temporaries that saves killed part
+// way left beside the target (its own kind of name, its owner the user's,
+// no process holding it).
 bool commitFile(FileHandle handle);
+// Names the place for the target's old bytes should commitFile() write in
+// place: a private file `directory`/.quire-XXXXXX-`name` (at most
+// PRIVATE_NAME_MAX bytes), listed with the program's kept copies until the
+// save completes. `directory` is made (0700) only then, when missing; one
+// that is not the user's own is not used.
+void keepOldBytesIn(FileHandle handle, const char* directory, const char* name);
 void closeFile(FileHandle handle);
 
 // ---- The program's own files, named by host paths ----

@@ -60,6 +60,13 @@ bool knownShownName(const std::string& dirPath, const std::string& host, std::st
 // Forgets every name given out.
 void forgetNames();
 
+// ---- The program's own directories (state_directory.cpp) ----
+
+// Makes every missing directory of the absolute `path`, each 0700 as the
+// XDG convention asks of the directories it names. True when `path` is then
+// a directory of the user's own.
+bool makeDirectories(const std::string& path);
+
 // The code page 437 form of a host name (UTF-8), false when some character
 // has none or could not stand in a name the editor passes back (separators,
 // ':'). The length is not checked. (dos.cpp, for every host.)

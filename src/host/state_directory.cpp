@@ -15,6 +15,7 @@
 #include <string>
 
 #include "host/dos.h"
+#include "host/dos_host.h"
 
 namespace {
 
@@ -32,17 +33,6 @@ bool homeDirectory(std::string& out) {
     return true;
 }
 
-// Makes every missing directory of the absolute `path`, each 0700 as the
-// convention asks of the directories it names.
-bool makeDirectories(const std::string& path) {
-    for (size_t at = 1; at <= path.size(); ++at) {
-        if (at < path.size() && path[at] != '/') continue;
-        std::string prefix = path.substr(0, at);
-        if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    }
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 bool copyOut(const std::string& path, char out[HOST_PATH_SIZE]) {
     if (path.size() >= HOST_PATH_SIZE) return false;
@@ -126,6 +116,16 @@ void syncDirectoryOf(const char* path) {
 
 }  // namespace
 
+bool dos_host::makeDirectories(const std::string& path) {
+    for (size_t at = 1; at <= path.size(); ++at) {
+        if (at < path.size() && path[at] != '/') continue;
+        std::string prefix = path.substr(0, at);
+        if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
+}
+
 bool stateDirectoryName(char out[HOST_PATH_SIZE]) {
     std::string dir;
     return stateDirectoryName(dir) && copyOut(dir, out);
@@ -194,7 +194,7 @@ void closeFromSignal(SignalSafeFile& file) {
 
 bool stateDirectory(char out[HOST_PATH_SIZE]) {
     std::string dir;
-    if (!stateDirectoryName(dir) || !makeDirectories(dir)) return false;
+    if (!stateDirectoryName(dir) || !dos_host::makeDirectories(dir)) return false;
     // Documents may be private: a directory that others could read or
     // enter is closed first, and one that is not the user's is not used.
     struct stat st {};
