@@ -20,7 +20,16 @@
 
 // Adds every termination signal to `set`.
 void addTerminationSignals(sigset_t& set);
+// The set of every termination signal.
+sigset_t terminationSignalSet();
 bool isTerminationSignal(int sig);
+// For a handler: counts a termination signal that has arrived. A busy
+// editor finishes its command and keeps the document at its next key wait,
+// however many arrive meanwhile (a hang-up often comes with a SIGTERM), so
+// they are only recorded; true once there is one more than that (three):
+// the editor is not coming back, and the caller ends the process at once.
+// Async-signal-safe.
+bool countTermination();
 
 // Installs the handler of every crash signal: on a stack of its own (a
 // stack overflow is a crash too), with every other signal held back, it

@@ -14,6 +14,10 @@ constexpr int TERMINATION_SIGNALS[] = {SIGHUP,  SIGINT,  SIGTERM, SIGUSR1, SIGUS
                                        SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL, SIGPWR, SIGSTKFLT};
 constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGQUIT};
 
+// Terminations that may arrive before the editor is back at the key wait.
+constexpr int TERMINATIONS_WAITED_FOR = 2;
+volatile sig_atomic_t terminations = 0;
+
 CrashHook crashHook = nullptr;
 void (*crashGiveBack)() = nullptr;
 alignas(16) char crashStack[64 * 1024];
@@ -42,6 +46,18 @@ void onCrash(int sig) {
 void addTerminationSignals(sigset_t& set) {
     for (int sig : TERMINATION_SIGNALS) sigaddset(&set, sig);
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&set, sig);
+}
+
+sigset_t terminationSignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    addTerminationSignals(set);
+    return set;
+}
+
+bool countTermination() {
+    terminations = terminations + 1;
+    return terminations > TERMINATIONS_WAITED_FOR;
 }
 
 bool isTerminationSignal(int sig) {

@@ -74,7 +74,9 @@ enum class TextFault : uint8_t {
 
 // What the reader makes of a file's bytes under runFormat.
 struct TextSurvey {
-    bool fits;  // the lines fit in the pool in place of the present document
+    // The lines fit in the pool in place of the present document; judged
+    // only when there is no fault.
+    bool fits;
     TextFault fault;
     // The first character at fault: its code point, or for NotUtf8 its
     // first byte; its line (as LFs end lines) and column (in characters),
@@ -83,7 +85,7 @@ struct TextSurvey {
     unsigned faultLine;
     unsigned faultColumn;
 };
-// Walks the bytes once; stops at the first fault, or where they stop fitting.
+// Stops at the first fault, or where the lines stop fitting.
 TextSurvey surveyText(const FileBytes& file);
 
 // For the command line's checks: whether the bytes are UTF-8 and hold a
@@ -117,7 +119,7 @@ unsigned firstLoneLfLine(const FileBytes& file);
 [[nodiscard]] bool saveToCurrentPath();
 // Writes every line to the open `handle` in the document's format (its
 // encoding, its line end between lines), the bytes Save writes; false when
-// a write failed. Walks the document through the WorkingLine.
+// a write failed. Leaves the WorkingLine and the located position alone.
 [[nodiscard]] bool writeDocument(FileHandle handle);
 // Sends `count` lines from line `first`, each followed by CR LF, to the
 // printer as one job; the ERROR banner when the printer is not ready or the

@@ -410,8 +410,13 @@ bool writeFile(FileHandle handle, const uint8_t* bytes, int count) {
     if (handle == PRINTER_HANDLE) return printerWrite(bytes, count);
     HostFile* file = fileOf(handle);
     if (!file || file->kind == FileKind::Reading || file->committed || file->failed || count < 0) return false;
-    file->pending.insert(file->pending.end(), bytes, bytes + count);
     bool inMemory = file->kind == FileKind::InPlace || file->kind == FileKind::Linked;
+    // A large write goes out as it comes, without a copy.
+    if (!inMemory && file->pending.empty() && static_cast<size_t>(count) >= FLUSH_SIZE) {
+        file->failed = !writeAll(file->fd, bytes, static_cast<size_t>(count), 0, false);
+        return !file->failed;
+    }
+    file->pending.insert(file->pending.end(), bytes, bytes + count);
     if (!inMemory && file->pending.size() >= FLUSH_SIZE) return flushPending(*file);
     return true;
 }

@@ -246,6 +246,19 @@ void restoreLinePosition(const LinePosition& saved) { linePosition = saved; }
 
 unsigned lineLength(BlockHandle line) { return lengthOf(line); }
 
+// Whole blocks are copied, each by a copy of fixed size, which the compiler
+// makes a few moves: a copy of the exact length costs a call per block.
+unsigned copyLineText(BlockHandle line, uint8_t* out) {
+    const unsigned length = lengthOf(line);
+    std::memcpy(out, bytesOf(line) + HEAD_TEXT_AT, HEAD_TEXT_BYTES);
+    unsigned done = HEAD_TEXT_BYTES;
+    // A line longer than its head owns the continuation blocks its text
+    // needs, and no more.
+    for (BlockHandle c = continuationOf(line); done < length; c = continuationOf(c), done += CONTINUATION_TEXT_BYTES)
+        std::memcpy(out + done, bytesOf(c), CONTINUATION_TEXT_BYTES);
+    return length;
+}
+
 unsigned copyStoredLine(BlockHandle line, uint8_t out[MAX_LINE_LENGTH]) {
     unsigned length = lengthOf(line);
     if (length > MAX_LINE_LENGTH) length = MAX_LINE_LENGTH;

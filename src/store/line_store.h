@@ -106,6 +106,14 @@ unsigned lineLength(BlockHandle line);
 unsigned copyStoredLine(BlockHandle line, uint8_t out[MAX_LINE_LENGTH]);
 // Copies line `current` into the WorkingLine.
 void loadWorkingLine();
+// Copies the text of `line` to `out` and returns its length, for a part
+// that reads every line in a row (a save) and needs neither the
+// WorkingLine nor the located position. The bytes after the text, up to
+// the end of the line's last block, are copied too (what they hold means
+// nothing): `out` has room for LINE_COPY_ROOM bytes.
+unsigned copyLineText(BlockHandle line, uint8_t* out);
+inline constexpr unsigned LINE_COPY_ROOM =
+    HEAD_TEXT_BYTES + CONTINUATION_TEXT_BYTES * continuationBlocksFor(MAX_LINE_LENGTH);
 // Writes the WorkingLine into line `current`, growing or shrinking its
 // continuation chain to the capacity rule. Needs blocksNeededToStore() free.
 void storeWorkingLine();

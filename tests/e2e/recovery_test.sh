@@ -23,19 +23,6 @@ start_window() {
 window_quire() { pgrep -t "$(tm display -p -t "$1" '#{pane_tty}' | sed 's|/dev/||')" -x quire | head -1; }
 gone() { kill -0 "$1" 2>/dev/null || echo gone; }
 recovery_files() { find "$E2E_DIR" -name '*.save*' | sort; }
-# A path as the state directory's names hold it: every byte but letters,
-# digits, '.', '-' and '_' as %XX.
-escaped() {
-    local s=$1 out="" c i
-    for ((i = 0; i < ${#s}; i++)); do
-        c=${s:i:1}
-        case $c in
-        [A-Za-z0-9._-]) out+=$c ;;
-        *) out+=$(printf '%%%02X' "'$c") ;;
-        esac
-    done
-    echo "$out"
-}
 
 # --- a hang-up on a full file system ----------------------------------------
 full="$E2E_DIR/full"

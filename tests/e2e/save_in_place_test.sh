@@ -38,17 +38,6 @@ killed_save() {
 }
 # The old-bytes copy of FILE in the state directory STATE.
 old_copy() { find "$2" -name ".quire-*-$(escaped "$1").old" 2>/dev/null | head -1; }
-escaped() {
-    local s=$1 out="" c i
-    for ((i = 0; i < ${#s}; i++)); do
-        c=${s:i:1}
-        case $c in
-        [A-Za-z0-9._-]) out+=$c ;;
-        *) out+=$(printf '%%%02X' "'$c") ;;
-        esac
-    done
-    echo "$out"
-}
 # After the killed save: the file untouched, its old bytes whole in the
 # state directory and on quire --recover's list.
 # old_bytes_kept CASE FILE STATE [PREFIX]: PREFIX runs --recover as the user

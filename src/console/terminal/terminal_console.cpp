@@ -28,27 +28,12 @@ int idleWaitMs = -1;
 
 // Besides the termination signals, the ones the reader wakes for.
 constexpr int OTHER_WAKING_SIGNALS[] = {SIGWINCH, SIGTSTP, SIGCONT};
-// Terminations that may arrive before the editor is back at the key wait.
-constexpr int TERMINATIONS_WAITED_FOR = 2;
-
-volatile sig_atomic_t terminations = 0;
-
-sigset_t terminatingSet() {
-    sigset_t set;
-    sigemptyset(&set);
-    addTerminationSignals(set);
-    return set;
-}
-
 void onWakingSignal(int sig) {
     int savedErrno = errno;
-    // Terminations are only recorded: a busy editor finishes its command and
-    // keeps the document at the key wait, however many arrive meanwhile
-    // (a hang-up often comes with a SIGTERM). Only one more than that says
-    // it is not coming back: restore now and go.
+    // Terminations are recorded for the key wait; one too many: restore now
+    // and go.
     (void)sessionSignalArrived(sig);
-    if (isTerminationSignal(sig)) terminations = terminations + 1;
-    if (terminations > TERMINATIONS_WAITED_FOR) {
+    if (isTerminationSignal(sig) && countTermination()) {
         restoreSessionFromSignal();
         signal(sig, SIG_DFL);
         raise(sig);
@@ -57,7 +42,7 @@ void onWakingSignal(int sig) {
 }
 
 void installHandlers() {
-    sigset_t waking = terminatingSet();
+    sigset_t waking = terminationSignalSet();
     for (int sig : OTHER_WAKING_SIGNALS) sigaddset(&waking, sig);
     struct sigaction sa {};
     sa.sa_handler = onWakingSignal;
@@ -82,7 +67,7 @@ void installHandlers() {
 // terminations are held back from here on, so that none cuts the document
 // short while the hook keeps it.
 [[noreturn]] void endByTermination(int sig) {
-    sigset_t held = terminatingSet();
+    sigset_t held = terminationSignalSet();
     sigprocmask(SIG_BLOCK, &held, nullptr);
     runTerminationHook(terminationHook, restoreSession);
     dieBySignal(sig);
@@ -103,7 +88,7 @@ void suspend() {
 // meanwhile is taken at the wait that follows.
 void runIdleHook() {
     if (!idleHook) return;
-    sigset_t held = terminatingSet(), old;
+    sigset_t held = terminationSignalSet(), old;
     sigprocmask(SIG_BLOCK, &held, &old);
     idleHook();
     sigprocmask(SIG_SETMASK, &old, nullptr);

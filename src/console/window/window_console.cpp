@@ -37,24 +37,9 @@ bool clockRunning = false;
 // How long a wait may last at most: signals are noticed between waits.
 constexpr uint32_t LONGEST_WAIT_MS = 200;
 
-// Terminations that may arrive before the editor is back at the key wait.
-constexpr int TERMINATIONS_WAITED_FOR = 2;
-volatile sig_atomic_t terminations = 0;
-
-sigset_t terminationSet() {
-    sigset_t set;
-    sigemptyset(&set);
-    addTerminationSignals(set);
-    return set;
-}
-
 void onEndingSignal(int sig) {
-    // Only recorded: a busy editor finishes its command and keeps the
-    // document at the key wait, however many arrive meanwhile (a hang-up
-    // often comes with a SIGTERM). Only one more than that says it is not
-    // coming back: go now.
-    terminations = terminations + 1;
-    if (terminations > TERMINATIONS_WAITED_FOR) {
+    // Recorded for the key wait; one too many: go now.
+    if (countTermination()) {
         signal(sig, SIG_DFL);
         raise(sig);
     }
@@ -65,7 +50,7 @@ void installHandlers(CrashHook onCrash) {
     struct sigaction sa {};
     sa.sa_handler = onEndingSignal;
     sigemptyset(&sa.sa_mask);
-    const sigset_t ending = terminationSet();
+    const sigset_t ending = terminationSignalSet();
     for (int sig = 1; sig < NSIG; ++sig)
         if (sigismember(&ending, sig) == 1) sigaction(sig, &sa, nullptr);
     // The window goes with the process: nothing to give back first.
@@ -79,7 +64,7 @@ void installHandlers(CrashHook onCrash) {
 // The document is kept before the window goes, however it was closed.
 [[noreturn]] void endByTermination(int sig) {
     // Further terminations wait until the document is kept.
-    const sigset_t held = terminationSet();
+    const sigset_t held = terminationSignalSet();
     sigprocmask(SIG_BLOCK, &held, nullptr);
     endingOnPurpose = true;
     // The window goes with the process: tearing it down first would only
