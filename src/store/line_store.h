@@ -147,7 +147,7 @@ uint8_t* blockBytes(BlockHandle block);
 // while no step is open cannot be undone, and drops the history; so do
 // clearDocument() and resetLineStore(), for a new document starts a new
 // history. The oldest steps go beyond HISTORY_STEPS steps or HISTORY_BYTES
-// bytes of records.
+// bytes of memory taken by their records.
 
 inline constexpr unsigned HISTORY_STEPS = 100000;
 inline constexpr size_t HISTORY_BYTES = size_t{64} << 20;
@@ -181,7 +181,7 @@ HistoryMove redoStep(StepNote& note);
 // undone, or a serial of the history's start. Equal names, equal lines.
 uint64_t historyPosition();
 void clearHistory();
-// Steps that can be undone, and the bytes the history takes.
+// Steps that can be undone or redone, and the memory the history takes.
 unsigned undoableSteps();
 unsigned redoableSteps();
 size_t historyBytes();
