@@ -397,6 +397,30 @@ TEST_F(TerminalSession, APasteThatNeverEndsGivesTheKeysBackAfterTwoSeconds) {
     EXPECT_EQ(k.shift, SHIFT_LEFT | SHIFT_CTRL);
 }
 
+TEST_F(TerminalSession, AnIdleWakeUpDoesNotPutOffTheEndOfAPasteThatNeverEnds) {
+    FakeTerminal term({{QUERY, "\x1b[?62c"}});
+    ASSERT_TRUE(openSession(term.options(false)));
+    awaitKeyProtocol();
+    SessionKey k{};
+    term.send("x");
+    ASSERT_EQ(nextSessionKey(k, 1000), SessionWake::Key);  // the idle time runs from here
+    term.send("\x1b[200~a");
+    ASSERT_EQ(nextSessionKey(k, 1000), SessionWake::Key);
+    EXPECT_TRUE(k.key.pasted);
+    auto pasted = std::chrono::steady_clock::now();
+    // Due about a second after x, half way through the paste's two seconds.
+    ASSERT_EQ(nextSessionKey(k, 1000), SessionWake::Idle);
+    std::thread later([&] {
+        std::this_thread::sleep_until(pasted + std::chrono::milliseconds(2500));
+        term.send("\x0e" "z");
+    });
+    ASSERT_EQ(nextSessionKey(k, 1000), SessionWake::Key);
+    later.join();
+    EXPECT_FALSE(k.key.pasted) << "2.5 s after the paste's last byte, keys are still taken as its text";
+    EXPECT_EQ(k.key.scan, 0x31);
+    EXPECT_EQ(k.shift, SHIFT_LEFT | SHIFT_CTRL);
+}
+
 TEST_F(TerminalSession, EscJustBeforeAFunctionKeyIsTwoKeys) {
     FakeTerminal term({{QUERY, "\x1b[?62c"}});
     ASSERT_TRUE(openSession(term.options(false)));
