@@ -57,4 +57,28 @@ void BM_StartEditorDeep(benchmark::State& state) {
 }
 BENCHMARK(BM_StartEditorDeep)->Args({1, 0})->Args({6, 0})->Args({6, 200});
 
+// In a directory whose name needs an alias, beside `siblings` others whose
+// names begin alike and come before it (a /tmp full of test folders): the
+// name line works out the aliases of those before it.
+void BM_StartEditorBesideLongNames(benchmark::State& state) {
+    const int siblings = static_cast<int>(state.range(0));
+    ScratchDirectory base;
+    if (base.path().empty()) {
+        state.SkipWithError("no temporary directory");
+        return;
+    }
+    for (int s = 0; s < siblings; ++s) mkdir((base.path() / ("a-test-folder-" + std::to_string(s))).c_str(), 0700);
+    std::string dir = base.path() / "ptybench-data";
+    mkdir(dir.c_str(), 0700);
+    {
+        WorkingDirectory entered(dir);
+        for (auto _ : state) {
+            startFresh();
+            benchmark::DoNotOptimize(screen.cells[24][0]);
+        }
+    }
+    resetDosForTests();
+}
+BENCHMARK(BM_StartEditorBesideLongNames)->Arg(500)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -43,8 +43,9 @@ bool onTerminal() {
 }
 
 // Told to end, the program keeps the document in a recovery file and says
-// where, once the terminal is back.
+// where, once the terminal is back; so it does after a crash, as best it can.
 void writeRecoveryOnTermination(char* report) { reportRecovery("quire", report); }
+void keepDocumentOnCrash(char* report) { keepDocumentAfterCrash("quire", report); }
 
 }  // namespace
 
@@ -71,7 +72,7 @@ int main(int argc, char** argv) {
     // Everything wrong with the command line is said before the terminal
     // is touched.
     if (!prepareEditor(line)) return 2;
-    if (!onTerminal() || !openTerminal(writeRecoveryOnTermination)) return 1;
+    if (!onTerminal() || !openTerminal(writeRecoveryOnTermination, keepDocumentOnCrash)) return 1;
     setIdleHook(takeSnapshot, SNAPSHOT_DELAY_MS);
     openStartFile(line);
     runMainLoop();

@@ -28,6 +28,8 @@ constexpr char PROGRAM[] = "quire-window";
 
 // Told to end, the program keeps the document in a recovery file and says where.
 void writeRecoveryOnTermination(char* report) { reportRecovery(PROGRAM, report); }
+// And after a crash, as best it can.
+void keepDocumentOnCrash(char* report) { keepDocumentAfterCrash(PROGRAM, report); }
 
 }  // namespace
 
@@ -52,7 +54,7 @@ int main(int argc, char** argv) {
     }
     // Everything wrong with the command line is said before a window opens.
     if (!prepareEditor(line)) return 2;
-    if (!openWindow(writeRecoveryOnTermination)) return 1;
+    if (!openWindow(writeRecoveryOnTermination, keepDocumentOnCrash)) return 1;
     setIdleHook(takeSnapshot, SNAPSHOT_DELAY_MS);
     openStartFile(line);
     runMainLoop();

@@ -55,12 +55,14 @@ inline constexpr std::array<Utf8Bytes, 256> CP437_TEXT_UTF8 = [] {
 
 namespace cp437_detail {
 
-// Where the upper half's glyphs lie: Latin-1, Greek and a few others below
-// U+0400, punctuation, mathematics and box drawing from U+2000 to U+25FF.
-inline constexpr char32_t LOW_FIRST = 0x80, LOW_END = 0x400;
-inline constexpr char32_t HIGH_FIRST = 0x2000, HIGH_END = 0x2600;
+// Where the upper half's glyphs lie: Latin-1, Greek and a few others among
+// the code points of two UTF-8 bytes (below U+0800), punctuation,
+// mathematics and box drawing among those of three that begin with E2
+// (U+2000 to U+2FFF). Each table gives the byte of a code point, 0 for none
+// (no upper-half byte is 0).
+inline constexpr char32_t TWO_BYTE_END = 0x800;
+inline constexpr char32_t E2_FIRST = 0x2000, E2_END = 0x3000;
 
-// Byte of each code point of a range, 0 for none (no upper-half byte is 0).
 template <char32_t First, char32_t End>
 constexpr std::array<uint8_t, End - First> upperHalfBytes() {
     std::array<uint8_t, End - First> table{};
@@ -70,8 +72,8 @@ constexpr std::array<uint8_t, End - First> upperHalfBytes() {
     }
     return table;
 }
-inline constexpr auto LOW_BYTES = upperHalfBytes<LOW_FIRST, LOW_END>();
-inline constexpr auto HIGH_BYTES = upperHalfBytes<HIGH_FIRST, HIGH_END>();
+inline constexpr auto TWO_BYTE_BYTES = upperHalfBytes<0, TWO_BYTE_END>();
+inline constexpr auto E2_BYTES = upperHalfBytes<E2_FIRST, E2_END>();
 
 }  // namespace cp437_detail
 
@@ -86,9 +88,28 @@ constexpr int unicodeToCp437(char32_t cp) {
     using namespace cp437_detail;
     if (cp < 0x80) return static_cast<int>(cp);
     uint8_t b = 0;
-    if (cp < LOW_END) b = LOW_BYTES[cp - LOW_FIRST];
-    else if (cp >= HIGH_FIRST && cp < HIGH_END) b = HIGH_BYTES[cp - HIGH_FIRST];
+    if (cp < TWO_BYTE_END) b = TWO_BYTE_BYTES[cp];
+    else if (cp >= E2_FIRST && cp < E2_END) b = E2_BYTES[cp - E2_FIRST];
     return b == 0 ? -1 : b;
+}
+
+// unicodeToCp437() of the UTF-8 character at the start of `s` (n >= 1
+// bytes) that is not ASCII, with `length` its bytes; -1, length untold,
+// when the bytes are no character or the character has no byte. Reads only
+// the forms the upper half's glyphs take (two bytes, or three after E2),
+// both at once, and chooses between them without a jump, so that text full
+// of both is turned into bytes at the speed of a table.
+constexpr int cp437ByteOfUtf8(const uint8_t* s, size_t n, size_t& length) {
+    using namespace cp437_detail;
+    const uint32_t lead = s[0];
+    const uint32_t second = n > 1 ? s[1] : 0;
+    const uint32_t third = n > 2 ? s[2] : 0;
+    const bool two = lead - 0xC2 <= 0xDF - 0xC2;  // C2 ... DF; C0 and C1 begin only overlong forms
+    const bool three = lead == 0xE2 && (third & 0xC0) == 0x80;
+    const uint8_t b = two ? TWO_BYTE_BYTES[((lead & 0x1F) << 6) | (second & 0x3F)]
+                          : E2_BYTES[((second & 0x3F) << 6) | (third & 0x3F)];
+    length = two ? 2 : 3;
+    return (two || three) && (second & 0xC0) == 0x80 && b != 0 ? b : -1;
 }
 
 // Every upper-half glyph lies in the ranges above and maps back to its byte.

@@ -4,8 +4,10 @@
 // made at compile time.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // The bytes of one character; only the first `length` are meaningful.
 struct Utf8Bytes {
@@ -78,4 +80,19 @@ constexpr Utf8Char decodeUtf8(const Byte* s, size_t n) {
     char32_t cp = lead & (0x7F >> length);
     for (size_t i = 1; i < length; ++i) cp = (cp << 6) | (at(i) & 0x3F);
     return {Kind::Character, cp, length};
+}
+
+// The first byte outside ASCII from `p` on, or `end`: eight bytes at a time,
+// for text that is mostly ASCII.
+inline const uint8_t* firstNonAscii(const uint8_t* p, const uint8_t* end) {
+    if constexpr (std::endian::native == std::endian::little) {
+        while (end - p >= 8) {
+            uint64_t w;
+            std::memcpy(&w, p, 8);
+            if (uint64_t high = w & 0x8080808080808080u) return p + std::countr_zero(high) / 8;
+            p += 8;
+        }
+    }
+    while (p < end && *p < 0x80) ++p;
+    return p;
 }

@@ -24,6 +24,9 @@ inline constexpr size_t KEPT_NAME_MAX = PRIVATE_NAME_MAX - SNAPSHOT_ENDING_MAX;
 // '-' and '_' written %XX; a path too long for that keeps its end behind
 // "%2E%2E%2E" ("...").
 std::string keptName(const char* document);
+// keptName() into `out`, for a crash handler: async-signal-safe. Returns
+// the length.
+size_t escapeKeptName(const char* document, char out[KEPT_NAME_MAX + 1]);
 // The name of this process's snapshot of the document at `document`, the
 // `generation`th one the process edits (0 the first): a snapshot left
 // behind by New or a load keeps its name, which the next document's does

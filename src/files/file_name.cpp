@@ -53,6 +53,7 @@ void buildPath() {
         pathText.length = static_cast<uint8_t>(n + NAME_FIELD);
     }
     drawNameLine();
+    prepareCrashCopy();
 }
 
 void drawNameLine() {

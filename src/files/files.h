@@ -74,7 +74,9 @@ enum class TextFault : uint8_t {
 
 // What the reader makes of a file's bytes under runFormat.
 struct TextSurvey {
-    bool fits;  // the lines fit in the pool in place of the present document
+    // The lines fit in the pool in place of the present document; judged
+    // only when there is no fault.
+    bool fits;
     TextFault fault;
     // The first character at fault: its code point, or for NotUtf8 its
     // first byte; its line (as LFs end lines) and column (in characters),
@@ -83,7 +85,7 @@ struct TextSurvey {
     unsigned faultLine;
     unsigned faultColumn;
 };
-// Walks the bytes once; stops at the first fault, or where they stop fitting.
+// Stops at the first fault, or where the lines stop fitting.
 TextSurvey surveyText(const FileBytes& file);
 
 // For the command line's checks: whether the bytes are UTF-8 and hold a
@@ -117,7 +119,7 @@ unsigned firstLoneLfLine(const FileBytes& file);
 [[nodiscard]] bool saveToCurrentPath();
 // Writes every line to the open `handle` in the document's format (its
 // encoding, its line end between lines), the bytes Save writes; false when
-// a write failed. Walks the document through the WorkingLine.
+// a write failed. Leaves the WorkingLine and the located position alone.
 [[nodiscard]] bool writeDocument(FileHandle handle);
 // Sends `count` lines from line `first`, each followed by CR LF, to the
 // printer as one job; the ERROR banner when the printer is not ready or the
@@ -188,6 +190,12 @@ struct KeptCopy {
 // be had.
 bool listKeptCopies(std::vector<KeptCopy>& out);
 
+// Makes a save of the file at host path `target` that has to write it in
+// place keep the file's old bytes in the state directory, named by the
+// file's escaped path with ".old", so that the list of kept copies shows
+// them until the save completes (see commitFile()).
+void keepOldBytesForSave(FileHandle handle, const char* target);
+
 // Reads the kept copy at host path `copy` into the document, which keeps
 // its name and counts as modified: F2 puts the text back. The copy goes
 // once a save has succeeded, and stays when the document is replaced or
@@ -207,6 +215,21 @@ bool keepUnsavedDocument();
 // ("PROGRAM: the changes to PATH that were not saved are kept; quire
 // --recover lists them"), or nullptr when nothing needed keeping.
 const char* keepUnsavedDocumentAtExit();
+
+// After a crash (or SIGQUIT), from the signal handler: the document as the
+// store holds it (not the working line, which the crash may have caught
+// half stored) goes to a recovery file in the state directory, under the
+// document's escaped full path with ".save" (or ".save2" ... ".save9")
+// added, as prepareCrashCopy() last worked it out; where the document has
+// been renamed since, under its file name alone. `report` (room for
+// TERMINATION_REPORT_SIZE bytes) receives the line that says where, or that
+// it could not be kept; empty when nothing needed keeping. Only
+// async-signal-safe work, with what memory holds; best effort.
+void keepDocumentAfterCrash(const char* program, char* report);
+// Works out, while that is safe, where keepDocumentAfterCrash() would keep
+// the document: after start-up and whenever the document's name may have
+// changed (a load, Write to; the snapshot does it too).
+void prepareCrashCopy();
 
 // ---- The Load dialog (load_dialog.cpp) ----
 

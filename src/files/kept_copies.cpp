@@ -145,28 +145,37 @@ void addCopy(const char* name, int64_t modified, void* context) {
 
 }  // namespace
 
-std::string keptName(const char* document) {
+size_t escapeKeptName(const char* document, char out[KEPT_NAME_MAX + 1]) {
     static const char HEX[] = "0123456789ABCDEF";
-    std::string escaped;
-    for (const char* p = document; *p; ++p) {
-        auto c = static_cast<unsigned char>(*p);
+    auto width = [](unsigned char c) { return keptAsIs(c) ? size_t{1} : size_t{3}; };
+    size_t whole = 0;
+    for (const char* p = document; *p; ++p) whole += width(static_cast<unsigned char>(*p));
+    size_t length = 0;
+    const char* from = document;
+    // Where the path is too long for one name its end is kept, the part
+    // that tells documents apart, from a character's start on.
+    if (whole > KEPT_NAME_MAX) {
+        size_t skip = whole - (KEPT_NAME_MAX - (sizeof CUT_MARK - 1)), skipped = 0;
+        while (skipped < skip) skipped += width(static_cast<unsigned char>(*from++));
+        for (const char* m = CUT_MARK; *m; ++m) out[length++] = *m;
+    }
+    for (; *from; ++from) {
+        auto c = static_cast<unsigned char>(*from);
         if (keptAsIs(c)) {
-            escaped += static_cast<char>(c);
+            out[length++] = static_cast<char>(c);
         } else {
-            escaped += '%';
-            escaped += HEX[c >> 4];
-            escaped += HEX[c & 0x0F];
+            out[length++] = '%';
+            out[length++] = HEX[c >> 4];
+            out[length++] = HEX[c & 0x0F];
         }
     }
-    // Where the path is too long for one name its end is kept, the part
-    // that tells documents apart.
-    if (escaped.size() > KEPT_NAME_MAX) {
-        size_t cut = escaped.size() - (KEPT_NAME_MAX - (sizeof CUT_MARK - 1));
-        // Never inside a %XX: a '%' only ever starts one.
-        while (cut < escaped.size() && (escaped[cut - 1] == '%' || escaped[cut - 2] == '%')) ++cut;
-        escaped = CUT_MARK + escaped.substr(cut);
-    }
-    return escaped;
+    out[length] = 0;
+    return length;
+}
+
+std::string keptName(const char* document) {
+    char name[KEPT_NAME_MAX + 1];
+    return std::string(name, escapeKeptName(document, name));
 }
 
 std::string snapshotFileName(const char* document, unsigned generation) {
@@ -185,4 +194,11 @@ bool listKeptCopies(std::vector<KeptCopy>& out) {
         return a.modified != b.modified ? a.modified > b.modified : std::strcmp(a.path, b.path) < 0;
     });
     return true;
+}
+
+void keepOldBytesForSave(FileHandle handle, const char* target) {
+    // Named, not made: most saves replace their file and need no copy.
+    static char directory[HOST_PATH_SIZE];
+    if (!stateDirectoryName(directory)) return;
+    keepOldBytesIn(handle, directory, (keptName(target) + OLD_BYTES_SUFFIX).c_str());
 }

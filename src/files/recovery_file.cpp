@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "console/cp437.h"
 #include "console/escaped_text.h"
 #include "console/termination.h"
 #include "editor/editor.h"
@@ -155,5 +156,135 @@ void reportRecovery(const char* program, char* report) {
                       "%s: the document could not be saved anywhere: its changes since the last save are lost\n",
                       program);
         break;
+    }
+}
+
+// ---- After a crash ----
+
+namespace {
+
+// Where a crash would keep the document, worked out while that is safe.
+struct CrashPlace {
+    bool directoryKnown;
+    char directory[HOST_PATH_SIZE];  // the state directory, perhaps not made yet
+    bool nameKnown;
+    char name[KEPT_NAME_MAX + 1];    // the document's escaped full path
+    // What named the document then: the copy goes under that name only
+    // while these still say the same.
+    PathText path;
+    FileName file;
+    char anchor[HOST_PATH_SIZE];
+};
+CrashPlace crashPlace;
+
+bool sameNaming() {
+    return std::memcmp(&crashPlace.path, &pathText, sizeof pathText) == 0 &&
+           std::memcmp(&crashPlace.file, &fileName, sizeof fileName) == 0 &&
+           std::strcmp(crashPlace.anchor, pathAnchor) == 0;
+}
+
+// Appends `text`; async-signal-safe.
+void append(char* out, size_t room, size_t& length, const char* text) {
+    for (; *text && length + 1 < room; ++text) out[length++] = *text;
+    out[length] = 0;
+}
+
+// The lines as the store holds them, each followed by the document's line
+// end but the last, into the file: nothing but memory is read, nothing
+// allocated. False when a write failed.
+bool writeStoredLines(SignalSafeFile& file) {
+    static uint8_t piece[16 * 1024];
+    static uint8_t text[MAX_LINE_LENGTH];
+    const bool utf8 = documentFormat.encoding == TextEncoding::Utf8;
+    size_t filled = 0;
+    const BlockHandle bottom = bottomSentinel();
+    BlockHandle line = nextLineLink(topSentinel());
+    // A chain that a crash left broken ends the walk, not the process.
+    for (unsigned n = 0; line != bottom && line != 0 && n < MAX_POOL_BLOCKS; ++n) {
+        // A line's bytes at their widest (three to a character in UTF-8),
+        // and its line end.
+        if (filled + 3 * MAX_LINE_LENGTH + 2 > sizeof piece) {
+            if (!writeFromSignal(file, piece, filled)) return false;
+            filled = 0;
+        }
+        unsigned length = copyStoredLine(line, text);
+        for (unsigned i = 0; i < length; ++i) {
+            const Utf8Bytes& u = CP437_TEXT_UTF8[text[i]];
+            if (!utf8 || text[i] < 0x80) {
+                piece[filled++] = text[i];
+            } else {
+                for (unsigned b = 0; b < u.length; ++b) piece[filled++] = static_cast<uint8_t>(u.bytes[b]);
+            }
+        }
+        line = nextLineLink(line);
+        if (line != bottom) {
+            if (!documentFormat.lfLineEnds) piece[filled++] = '\r';
+            piece[filled++] = '\n';
+        }
+    }
+    return filled == 0 || writeFromSignal(file, piece, filled);
+}
+
+}  // namespace
+
+void prepareCrashCopy() {
+    crashPlace.directoryKnown = stateDirectoryName(crashPlace.directory);
+    static char document[HOST_PATH_SIZE];
+    crashPlace.nameKnown = documentHostPath(document);
+    if (crashPlace.nameKnown) escapeKeptName(document, crashPlace.name);
+    crashPlace.path = pathText;
+    crashPlace.file = fileName;
+    std::memcpy(crashPlace.anchor, pathAnchor, sizeof pathAnchor);
+}
+
+void keepDocumentAfterCrash(const char* program, char* report) {
+    report[0] = 0;
+    if (!documentModified() || !crashPlace.directoryKnown) return;
+    const BlockHandle first = nextLineLink(topSentinel());
+    if (editor.lineCount <= 1 && (first == bottomSentinel() || lineLength(first) == 0)) return;
+    // Renamed since it was worked out: the file's name alone, which no
+    // longer says where the file is, rather than another file's.
+    static char name[KEPT_NAME_MAX + 1];
+    if (crashPlace.nameKnown && sameNaming()) {
+        std::memcpy(name, crashPlace.name, sizeof name);
+    } else {
+        char field[sizeof fileName.name + 1] = {};
+        for (size_t i = 0; i < sizeof fileName.name && fileName.name[i] != 0; ++i)
+            field[i] = static_cast<char>(fileName.name[i]);
+        escapeKeptName(field[0] != 0 ? field : "NONAME.DOC", name);
+    }
+    static char forName[KEPT_NAME_MAX + sizeof SUFFIX + 1], path[HOST_PATH_SIZE];
+    size_t length = 0;
+    append(forName, sizeof forName, length, name);
+    append(forName, sizeof forName, length, SUFFIX);
+    SignalSafeFile file;
+    bool kept = false;
+    if (createFileFromSignal(file, crashPlace.directory, forName) && writeStoredLines(file)) {
+        for (int number = 1; number <= MAX_NUMBER && !kept; ++number) {
+            length = 0;
+            append(path, sizeof path, length, crashPlace.directory);
+            append(path, sizeof path, length, "/");
+            append(path, sizeof path, length, forName);
+            if (number > 1) {
+                const char digit[2] = {static_cast<char>('0' + number), 0};
+                append(path, sizeof path, length, digit);
+            }
+            PublishResult result = publishFromSignal(file, path);
+            if (result == PublishResult::Failed) break;
+            kept = result == PublishResult::Published;
+        }
+    }
+    closeFromSignal(file);
+    length = 0;
+    append(report, TERMINATION_REPORT_SIZE, length, program);
+    if (kept) {
+        static char shown[HOST_PATH_SIZE];
+        escapeControls(path, shown, sizeof shown);
+        append(report, TERMINATION_REPORT_SIZE, length, ": the document was saved in ");
+        append(report, TERMINATION_REPORT_SIZE, length, shown);
+        append(report, TERMINATION_REPORT_SIZE, length, "\n");
+    } else {
+        append(report, TERMINATION_REPORT_SIZE, length,
+               ": the document could not be saved: its changes since the last save are lost\n");
     }
 }

@@ -68,6 +68,8 @@ bool writeSnapshot() {
 }  // namespace
 
 void takeSnapshot() {
+    // The name may have changed in ways nobody said (a directory renamed).
+    prepareCrashCopy();
     if (!documentModified() || (snapshotPath[0] != 0 && lineStoreChanges() == snapshotChanges)) return;
     // The hook may run while a dialog waits for a key, between the steps of
     // a command: what the walk through the document changes goes back.

@@ -5,10 +5,10 @@
 // (never after the last), and in a UTF-8 document each byte of the upper
 // half of code page 437 as its glyph's UTF-8, so that an unchanged document
 // writes back the bytes it was read from.
-#include <bit>
 #include <cstring>
 
 #include "console/cp437.h"
+#include "console/utf8.h"
 #include "host/dos.h"
 #include "editor/editor.h"
 #include "files/files.h"
@@ -20,32 +20,18 @@ constexpr uint8_t CR = 0x0D;
 constexpr uint8_t LF = 0x0A;
 
 // Save output is gathered into large writes: a write per line would cost a
-// system call per line.
-constexpr size_t SAVE_BUFFER_BYTES = 64 * 1024;
+// system call per line, and a megabyte goes in four.
+constexpr size_t SAVE_BUFFER_BYTES = 256 * 1024;
 // The most bytes one line takes in the file: three for each character, and
-// its line end.
+// its line end; more than the copy of its blocks takes.
 constexpr size_t LINE_BYTES_MAX = 3 * MAX_LINE_LENGTH + 2;
-static_assert(SAVE_BUFFER_BYTES >= LINE_BYTES_MAX);
-
-// The first byte outside ASCII from `p` on, or `end`.
-const uint8_t* nextHighByte(const uint8_t* p, const uint8_t* end) {
-    if constexpr (std::endian::native == std::endian::little) {
-        while (end - p >= 8) {
-            uint64_t w;
-            std::memcpy(&w, p, 8);
-            if (uint64_t high = w & 0x8080808080808080u) return p + std::countr_zero(high) / 8;
-            p += 8;
-        }
-    }
-    while (p < end && *p < 0x80) ++p;
-    return p;
-}
+static_assert(SAVE_BUFFER_BYTES >= LINE_BYTES_MAX && LINE_BYTES_MAX >= LINE_COPY_ROOM);
 
 // Appends a line's characters as UTF-8; returns the end of what it wrote.
 uint8_t* appendUtf8(uint8_t* out, const uint8_t* text, size_t length) {
     const uint8_t* end = text + length;
     for (;;) {
-        const uint8_t* high = nextHighByte(text, end);
+        const uint8_t* high = firstNonAscii(text, end);
         std::memcpy(out, text, static_cast<size_t>(high - text));
         out += high - text;
         if (high == end) return out;
@@ -58,29 +44,30 @@ uint8_t* appendUtf8(uint8_t* out, const uint8_t* text, size_t length) {
 
 }  // namespace
 
+// Each line goes straight from its blocks into the buffer: in a code page
+// 437 document as it is, in a UTF-8 one through a place for its bytes.
 bool writeDocument(FileHandle handle) {
     static uint8_t buffer[SAVE_BUFFER_BYTES];
     const bool utf8 = documentFormat.encoding == TextEncoding::Utf8;
     const bool lf = documentFormat.lfLineEnds;
+    uint8_t line[LINE_COPY_ROOM];
     uint8_t* out = buffer;
-    locateLine(1);
-    for (unsigned n = 1; n <= editor.lineCount; ++n) {
+    BlockHandle at = nextLineLink(topSentinel());
+    for (unsigned n = 1; n <= editor.lineCount; ++n, at = nextLineLink(at)) {
         if (static_cast<size_t>(buffer + SAVE_BUFFER_BYTES - out) < LINE_BYTES_MAX) {
             if (!writeFile(handle, buffer, static_cast<int>(out - buffer))) return false;
             out = buffer;
         }
-        loadWorkingLine();
         if (utf8) {
-            out = appendUtf8(out, workingLine.text, workingLine.length);
+            unsigned length = copyLineText(at, line);
+            out = appendUtf8(out, line, length);
         } else {
-            std::memcpy(out, workingLine.text, workingLine.length);
-            out += workingLine.length;
+            out += copyLineText(at, out);
         }
         if (n < editor.lineCount) {
             if (!lf) *out++ = CR;
             *out++ = LF;
         }
-        stepToNextLine();
     }
     return out == buffer || writeFile(handle, buffer, static_cast<int>(out - buffer));
 }
@@ -115,10 +102,17 @@ bool saveDocument(const PathText& path) {
         ++length;
     }
     name[length] = 0;
-    return saveInto(createFile(name));
+    FileHandle handle = createFile(name);
+    static char target[HOST_PATH_SIZE];
+    if (handle != NO_FILE && hostPathOf(name, target)) keepOldBytesForSave(handle, target);
+    return saveInto(handle);
 }
 
-bool saveDocumentAt(const char* hostPath) { return saveInto(createHostFile(hostPath)); }
+bool saveDocumentAt(const char* hostPath) {
+    FileHandle handle = createHostFile(hostPath);
+    if (handle != NO_FILE) keepOldBytesForSave(handle, hostPath);
+    return saveInto(handle);
+}
 
 bool saveToCurrentPath() { return pathAnchor[0] != 0 ? saveDocumentAt(pathAnchor) : saveDocument(pathText); }
 

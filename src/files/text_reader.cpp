@@ -1,14 +1,14 @@
 // Reading a text file into the document.
 //
-// The file comes into memory whole, and one walk over its bytes both splits
-// it into lines and, in a UTF-8 reading, decodes it. The walk runs twice at
-// most: once to see that the lines fit and that every character has its
-// byte, before anything changes, and once to store them. A code page 437
-// file small enough that it must fit is stored at once.
+// The file comes into memory whole, and is judged there before the
+// document changes. A UTF-8 file is first decoded into code page 437 bytes
+// in one pass, which stops at the first character without a byte; then the
+// line walk runs at most twice over the bytes: once to see that the lines
+// fit, before anything changes, and once to store them. Where a bound from
+// the count of LF bytes alone shows that they fit, they are stored at once.
 //
 // The walk jumps from one byte that needs a decision to the next (CR, LF,
-// Ctrl-Z, and in UTF-8 a byte outside ASCII), eight bytes at a time, and
-// takes the plain runs between them whole.
+// Ctrl-Z), sixteen bytes at a time, and takes the runs between them whole.
 //
 // Line rules: CR bytes vanish wherever they stand; an LF ends a line when a
 // CR has come since the last character was added (so CR LF LF gives an
@@ -66,70 +66,90 @@ constexpr size_t fileBytesPerBlock(TextEncoding encoding) {
     return 2 * (HEAD_TEXT_BYTES * longestForm(encoding) + 2);
 }
 
-// The plain bytes of a file read as `Utf8` or not: everything but CR, LF,
-// Ctrl-Z and, in UTF-8, the bytes outside ASCII.
-template <bool Utf8>
-bool plain(uint8_t c) {
-    return c != CR && c != LF && c != CTRL_Z && (!Utf8 || c < 0x80);
-}
-
-// The first byte from `p` on that is not plain, or `end`.
-template <bool Utf8>
-const uint8_t* nextDecision(const uint8_t* p, const uint8_t* end) {
+// The first CR, LF or Ctrl-Z from `p` on, or `end`: the bytes where the
+// line rules decide something. Sixteen bytes are compared at a time (the
+// compiler's vectors, in registers where the machine has them), then the
+// rest one by one.
+const uint8_t* nextLineByte(const uint8_t* p, const uint8_t* end) {
     if constexpr (std::endian::native == std::endian::little) {
-        constexpr uint64_t ONES = 0x0101010101010101u;
-        constexpr uint64_t HIGHS = 0x8080808080808080u;
-        // A high bit for each zero byte of v; only the lowest is sure to be
-        // one, which is all the search needs.
-        auto zeros = [](uint64_t v) { return (v - ONES) & ~v & HIGHS; };
-        while (end - p >= 8) {
-            uint64_t w;
-            std::memcpy(&w, p, 8);
-            uint64_t hits = zeros(w ^ (ONES * CR)) | zeros(w ^ (ONES * LF)) | zeros(w ^ (ONES * CTRL_Z));
-            if constexpr (Utf8) hits |= w & HIGHS;
-            if (hits != 0) return p + std::countr_zero(hits) / 8;
-            p += 8;
+        using Bytes16 = uint8_t __attribute__((vector_size(16)));
+        while (end - p >= 16) {
+            Bytes16 v;
+            std::memcpy(&v, p, 16);
+            Bytes16 hits = (v == CR) | (v == LF) | (v == CTRL_Z);
+            uint64_t half[2];
+            std::memcpy(half, &hits, 16);
+            if (half[0] != 0) return p + std::countr_zero(half[0]) / 8;
+            if (half[1] != 0) return p + 8 + std::countr_zero(half[1]) / 8;
+            p += 16;
         }
     }
-    while (p < end && plain<Utf8>(*p)) ++p;
+    while (p < end && *p != CR && *p != LF && *p != CTRL_Z) ++p;
     return p;
 }
 
-enum class Walk : uint8_t { Done, Full, Fault };
+// Decodes the UTF-8 text `in` into code page 437 bytes in `out` (CR, LF
+// and every other ASCII byte as themselves), eight ASCII bytes at a time.
+// Returns where it stopped: the end, or a character that has no byte.
+const uint8_t* decodeText(const std::vector<uint8_t>& in, std::vector<uint8_t>& out) {
+    constexpr uint64_t HIGHS = 0x8080808080808080u;
+    // Eight bytes are written at a time, the last of them perhaps past the
+    // end of the text.
+    out.resize(in.size() + 8);
+    const uint8_t* p = in.data();
+    const uint8_t* end = p + in.size();
+    uint8_t* o = out.data();
+    while (p < end) {
+        if (std::endian::native == std::endian::little && end - p >= 8) {
+            uint64_t w;
+            std::memcpy(&w, p, 8);
+            std::memcpy(o, &w, 8);
+            if ((w & HIGHS) == 0) {
+                p += 8;
+                o += 8;
+                continue;
+            }
+            size_t ascii = static_cast<size_t>(std::countr_zero(w & HIGHS)) / 8;
+            p += ascii;
+            o += ascii;
+        } else if (*p < 0x80) {
+            *o++ = *p++;
+            continue;
+        }
+        size_t length = 0;
+        int b = cp437ByteOfUtf8(p, static_cast<size_t>(end - p), length);
+        if (b < 0) break;
+        *o++ = static_cast<uint8_t>(b);
+        p += length;
+    }
+    out.resize(static_cast<size_t>(o - out.data()));
+    return p;
+}
 
-// Splits the bytes into lines for `sink`, which takes runs of line text
-// (cutting them at 255 characters itself) and line ends, and answers false
-// when the document would not fit. A Fault leaves `p` at the character.
-template <bool Utf8, typename Sink>
-Walk walkText(const uint8_t*& p, const uint8_t* end, bool lfEndsLines, Sink& sink) {
+// Splits code page 437 text into lines for `sink`, which takes runs of line
+// text (cutting them at 255 characters itself) and line ends, and answers
+// false when the document would not fit; true when all of it fitted.
+template <typename Sink>
+bool walkLines(const std::vector<uint8_t>& text, bool lfEndsLines, Sink& sink) {
+    const uint8_t* p = text.data();
+    const uint8_t* end = p + text.size();
     bool crFlag = false;
     for (;;) {
         const uint8_t* run = p;
-        p = nextDecision<Utf8>(p, end);
+        p = nextLineByte(p, end);
         if (p != run) {
-            if (!sink.text(run, static_cast<size_t>(p - run))) return Walk::Full;
+            if (!sink.text(run, static_cast<size_t>(p - run))) return false;
             crFlag = false;
         }
-        if (p == end) return sink.finish() ? Walk::Done : Walk::Full;
-        const uint8_t c = *p;
+        if (p == end) return sink.finish();
+        const uint8_t c = *p++;
         if (c == CR) {
             crFlag = true;
-            ++p;
-        } else if (c == CTRL_Z) {
-            ++p;
         } else if (c == LF) {
             // An LF that ends no line is text; the CR flag is clear then.
-            if (!(crFlag || lfEndsLines ? sink.endLine(crFlag) : sink.text(p, 1))) return Walk::Full;
-            ++p;
-        } else {
-            Utf8Char u = decodeUtf8(p, static_cast<size_t>(end - p));
-            int b = u.kind == Utf8Char::Kind::Character ? unicodeToCp437(u.cp) : -1;
-            if (b < 0) return Walk::Fault;
-            const uint8_t byte = static_cast<uint8_t>(b);
-            if (!sink.text(&byte, 1)) return Walk::Full;
-            crFlag = false;
-            p += u.length;
+            if (!(crFlag || lfEndsLines ? sink.endLine(crFlag) : sink.text(p - 1, 1))) return false;
         }
+        // A Ctrl-Z is dropped, the CR flag left as it was.
     }
 }
 
@@ -197,12 +217,55 @@ struct Storing {
     }
 };
 
-template <typename Sink>
-Walk walkFile(const FileBytes& file, const uint8_t*& at, Sink& sink) {
-    const uint8_t* end = file.bytes.data() + file.bytes.size();
-    at = file.bytes.data();
-    return runFormat.encoding == TextEncoding::Utf8 ? walkText<true>(at, end, runFormat.lfLineEnds, sink)
-                                                    : walkText<false>(at, end, runFormat.lfLineEnds, sink);
+// A file's text as code page 437 bytes: its own bytes, or in a UTF-8
+// reading those it decodes to.
+struct FileText {
+    const std::vector<uint8_t>* bytes = nullptr;
+    std::vector<uint8_t> decoded;
+    const uint8_t* fault = nullptr;  // where decoding stopped short, in the file's bytes
+};
+
+void textOf(const FileBytes& file, FileText& text) {
+    text.bytes = &file.bytes;
+    if (runFormat.encoding == TextEncoding::Cp437) return;
+    const uint8_t* stop = decodeText(file.bytes, text.decoded);
+    if (stop != file.bytes.data() + file.bytes.size()) text.fault = stop;
+    text.bytes = &text.decoded;
+}
+
+// The LF bytes of `text`, sixteen at a time.
+size_t countLf(const std::vector<uint8_t>& text) {
+    const uint8_t* p = text.data();
+    const uint8_t* end = p + text.size();
+    size_t count = 0;
+    using Bytes16 = uint8_t __attribute__((vector_size(16)));
+    while (end - p >= 16) {
+        // Each lane counts up to 255 before it is added up.
+        Bytes16 lanes{};
+        for (int i = 0; i < 255 && end - p >= 16; ++i, p += 16) {
+            Bytes16 v;
+            std::memcpy(&v, p, 16);
+            lanes -= (v == LF);  // a match is all ones: minus one
+        }
+        for (int i = 0; i < 16; ++i) count += lanes[i];
+    }
+    return count + static_cast<size_t>(std::count(p, end, LF));
+}
+
+// Whether the lines surely fit, by a bound that needs only the LF bytes
+// counted: no more lines than LFs, cuts (a cut line holds 255 characters)
+// and one; and each line takes one block and one for each 30 of its
+// characters and two.
+bool surelyFits(const std::vector<uint8_t>& text, unsigned capacity) {
+    const size_t lines = countLf(text) + text.size() / MAX_LINE_LENGTH + 1;
+    const size_t blocks = lines + (text.size() + 2 * lines) / CONTINUATION_TEXT_BYTES;
+    return lines <= MAX_LINES && blocks <= capacity;
+}
+
+bool linesFit(const FileText& text, unsigned capacity) {
+    if (surelyFits(*text.bytes, capacity)) return true;
+    Counting counting{capacity};
+    return walkLines(*text.bytes, runFormat.lfLineEnds, counting);
 }
 
 bool isControlGlyph(char32_t cp) {
@@ -234,17 +297,8 @@ void describeFault(const FileBytes& file, const uint8_t* at, TextSurvey& survey)
     survey.faultColumn = 1 + static_cast<unsigned>(std::count_if(lineStart, at, [](uint8_t b) { return (b & 0xC0) != 0x80; }));
 }
 
-// A code page 437 file of no more bytes than this fits whatever it holds:
-// every block a document takes stands for at least one byte of its file (a
-// line end, or 28 characters of a longer line), but for one.
-bool mustFit(const FileBytes& file, unsigned capacity) {
-    return runFormat.encoding == TextEncoding::Cp437 && file.bytes.size() + 1 <= std::min(capacity, MAX_LINES);
-}
-
-}  // namespace
-
-ReadOutcome readFileBytes(FileHandle handle, FileBytes& out) {
-    const size_t limit = size_t{capacityBlocks()} * fileBytesPerBlock(runFormat.encoding);
+ReadOutcome readBytesWithin(FileHandle handle, unsigned capacity, FileBytes& out) {
+    const size_t limit = size_t{capacity} * fileBytesPerBlock(runFormat.encoding);
     std::vector<uint8_t>& bytes = out.bytes;
     int64_t size = fileSize(handle);
     if (size < 0) return ReadOutcome::Failed;
@@ -271,13 +325,40 @@ ReadOutcome readFileBytes(FileHandle handle, FileBytes& out) {
     return ReadOutcome::Read;
 }
 
+// readDocumentFrom() against what the pool can hold in place of the
+// present document, `capacity` blocks.
+bool readDocumentWithin(const FileBytes& file, unsigned capacity) {
+    FileText text;
+    textOf(file, text);
+    if (text.fault || !linesFit(text, capacity)) {
+        showError();
+        return false;
+    }
+    (void)keepUnsavedDocument();
+    newDocument();
+    workingLine.length = 0;
+    Storing storing;
+    (void)walkLines(*text.bytes, runFormat.lfLineEnds, storing);
+    // A file whose first line end had no CR is written with LF alone, where
+    // LF ends lines; elsewhere every document is written with CR LF.
+    if (runFormat.lfLineEnds) documentFormat.lfLineEnds = !storing.firstEndSeen || !storing.firstEndCr;
+    markDocumentUnmodified();
+    return true;
+}
+
+}  // namespace
+
+ReadOutcome readFileBytes(FileHandle handle, FileBytes& out) { return readBytesWithin(handle, capacityBlocks(), out); }
+
 TextSurvey surveyText(const FileBytes& file) {
     TextSurvey survey{};
-    Counting counting{capacityBlocks()};
-    const uint8_t* at = nullptr;
-    Walk walk = walkFile(file, at, counting);
-    survey.fits = walk != Walk::Full;
-    if (walk == Walk::Fault) describeFault(file, at, survey);
+    FileText text;
+    textOf(file, text);
+    if (text.fault) {
+        describeFault(file, text.fault, survey);
+        return survey;
+    }
+    survey.fits = linesFit(text, capacityBlocks());
     return survey;
 }
 
@@ -285,11 +366,7 @@ bool holdsUtf8Text(const FileBytes& file) {
     const uint8_t* p = file.bytes.data();
     const uint8_t* end = p + file.bytes.size();
     bool outsideAscii = false;
-    while ((p = nextDecision<true>(p, end)) != end) {
-        if (*p < 0x80) {
-            ++p;
-            continue;
-        }
+    while ((p = firstNonAscii(p, end)) != end) {
         Utf8Char u = decodeUtf8(p, static_cast<size_t>(end - p));
         if (u.kind != Utf8Char::Kind::Character) return false;
         outsideAscii = true;
@@ -307,32 +384,16 @@ unsigned firstLoneLfLine(const FileBytes& file) {
     return 0;
 }
 
-bool readDocumentFrom(const FileBytes& file) {
-    if (!mustFit(file, capacityBlocks())) {
-        TextSurvey survey = surveyText(file);
-        if (!survey.fits || survey.fault != TextFault::None) {
-            showError();
-            return false;
-        }
-    }
-    (void)keepUnsavedDocument();
-    newDocument();
-    workingLine.length = 0;
-    Storing storing;
-    const uint8_t* at = nullptr;
-    (void)walkFile(file, at, storing);
-    // A file whose first line end had no CR is written with LF alone, where
-    // LF ends lines; elsewhere every document is written with CR LF.
-    if (runFormat.lfLineEnds) documentFormat.lfLineEnds = !storing.firstEndSeen || !storing.firstEndCr;
-    markDocumentUnmodified();
-    return true;
-}
+bool readDocumentFrom(const FileBytes& file) { return readDocumentWithin(file, capacityBlocks()); }
 
+// The blocks the present document holds are counted once, for both the
+// read and the judging.
 bool readDocument(FileHandle handle) {
+    const unsigned capacity = capacityBlocks();
     FileBytes file;
-    if (readFileBytes(handle, file) != ReadOutcome::Read) {
+    if (readBytesWithin(handle, capacity, file) != ReadOutcome::Read) {
         showError();
         return false;
     }
-    return readDocumentFrom(file);
+    return readDocumentWithin(file, capacity);
 }

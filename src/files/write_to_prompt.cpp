@@ -85,4 +85,5 @@ void runWriteToPrompt() {
     else
         pathAnchor[0] = 0;
     drawNameLine();
+    prepareCrashCopy();
 }

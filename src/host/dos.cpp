@@ -285,7 +285,12 @@ void readFoundEntries(const std::string& dirPath, std::vector<FoundEntry>& out) 
     listDirectory(dirPath, entries, true);
     out.clear();
     out.reserve(entries.size());
-    for (ListedEntry& e : entries) out.push_back({e.attributes, std::move(e.shown)});
+    for (ListedEntry& e : entries) {
+        // A save or a copy in the making, or what a killed one left: not
+        // the user's file.
+        if (!e.directory && isOwnTemporaryName(e.host.c_str())) continue;
+        out.push_back({e.attributes, std::move(e.shown)});
+    }
     // Host order often is search order already; otherwise the names are
     // sorted by their upper-case forms, made once, and then by themselves,
     // which is lessByName's order.

@@ -70,8 +70,23 @@ bool rewindFile(FileHandle handle);
 // False when the bytes could not all be written. Bytes for PRINTER_HANDLE go
 // to printerWrite() (host/printer.h).
 bool writeFile(FileHandle handle, const uint8_t* bytes, int count);
-// Flushes a created file to disk and puts it in its target's place.
+// Flushes a created file to disk and puts it in its target's place. Where
+// the target must be written where it is (it has other hard links, or its
+// directory refuses the new file its place), its old bytes are first copied
+// whole and flushed to disk, with the copy's name: to the place
+// keepOldBytesIn() named, else beside the target; where neither can take
+// them the save fails with the target untouched. The copy goes once the new
+// bytes are on disk, or once the old ones are back after a failed write.
+// A save that succeeds also removes the temporaries that saves killed part
+// way left beside the target (its own kind of name, its owner the user's,
+// no process holding it).
 bool commitFile(FileHandle handle);
+// Names the place for the target's old bytes should commitFile() write in
+// place: a private file `directory`/.quire-XXXXXX-`name` (at most
+// PRIVATE_NAME_MAX bytes), listed with the program's kept copies until the
+// save completes. `directory` is made (0700) only then, when missing; one
+// that is not the user's own is not used.
+void keepOldBytesIn(FileHandle handle, const char* directory, const char* name);
 void closeFile(FileHandle handle);
 
 // ---- The program's own files, named by host paths ----
@@ -97,6 +112,8 @@ FileHandle createHostFile(const char* hostPath);
 // missing, and closed to others when it was not. False when it cannot be
 // made or is not a directory of the user's own.
 bool stateDirectory(char out[HOST_PATH_SIZE]);
+// stateDirectory()'s path, without making the directory or looking at it.
+bool stateDirectoryName(char out[HOST_PATH_SIZE]);
 // The directory for temporary files: $TMPDIR when it holds an absolute
 // path, else /tmp.
 void temporaryDirectory(char out[HOST_PATH_SIZE]);
@@ -134,6 +151,27 @@ bool removeHostFile(const char* path);
 // directory cannot be read.
 bool listHostFiles(const char* directory, void (*each)(const char* name, int64_t modified, void* context),
                    void* context);
+
+// ---- A file written from a crash handler ----
+// Async-signal-safe: these allocate nothing, take no lock and leave the
+// handles above alone, so that a process whose heap may be broken can still
+// keep the document. One file at a time.
+struct SignalSafeFile {
+    intptr_t handle = -1;  // the host's own handle, -1 when none
+    char temp[HOST_PATH_SIZE] = {};  // its temporary name until published
+};
+// Makes the missing directories of `directory` (0700, as stateDirectory()
+// does) and, in it, a private file for writing under a temporary name like
+// createPrivateFile()'s, for `forName`. False, leaving no file, when the
+// directory is not the user's own or the file cannot be made.
+bool createFileFromSignal(SignalSafeFile& file, const char* directory, const char* forName);
+// False when the bytes could not all be written.
+bool writeFromSignal(SignalSafeFile& file, const uint8_t* bytes, size_t count);
+// publishFile() for it: flushed to disk, named `path` in its directory
+// unless something has that name, the directory flushed.
+PublishResult publishFromSignal(SignalSafeFile& file, const char* path);
+// Closes it; a file not published is removed.
+void closeFromSignal(SignalSafeFile& file);
 
 uint8_t printerStatus();
 // Sends what was written to the printer handle as one print job.

@@ -2,11 +2,13 @@
 //
 // A created file is written to a temporary file beside its target and takes
 // the target's place by rename() in commitFile(), so that a failed save leaves
-// the old file whole. A target with other hard links is written where it is
-// instead, so that every name sees the new text, after a copy of its old
-// bytes is safe on disk beside it. Writes are gathered into large pieces; a
-// failure shows at the latest in commitFile().
+// the old file whole. A target with other hard links, or one in a directory
+// that refuses the new file its place, is written where it is instead, after
+// a copy of its old bytes is safe on disk (writeInPlace). Writes are gathered
+// into large pieces; a failure shows at the latest in commitFile().
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <linux/falloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -42,6 +45,10 @@ struct HostFile {
     bool failed = false;
     bool committed = false;
     bool synced = false;  // a private file's bytes are on disk
+    // Where a save in place keeps the target's old bytes (keepOldBytesIn):
+    // `keepDirectory`/.quire-XXXXXX-`keepName`; empty: beside the target.
+    std::string keepDirectory;
+    std::string keepName;
 };
 
 inline constexpr size_t FLUSH_SIZE = 64 * 1024;
@@ -157,21 +164,6 @@ bool overwriteWhole(int fd, const std::vector<uint8_t>& bytes) {
     return writeAll(fd, bytes.data(), bytes.size(), 0, true) && ftruncate(fd, size) == 0 && fsync(fd) == 0;
 }
 
-// The bytes of the file open on `fd`, from its start.
-bool readWhole(int fd, std::vector<uint8_t>& out) {
-    struct stat st {};
-    if (fstat(fd, &st) != 0) return false;
-    out.resize(static_cast<size_t>(st.st_size));
-    size_t done = 0;
-    while (done < out.size()) {
-        ssize_t n = pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    return done == out.size();
-}
-
 int openTargetForWriting(const std::string& target, int access) {
     int fd = open(target.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat st {};
@@ -182,47 +174,115 @@ int openTargetForWriting(const std::string& target, int access) {
     return fd;
 }
 
-// The last resort where no new file may be made beside the target. The
-// target keeps its old bytes until every new byte has its place on disk, and
-// gets them back should writing fail after all.
-bool commitInPlace(HostFile& file) {
-    if (file.failed) return false;
-    int fd = openTargetForWriting(file.target, O_RDWR);
-    std::vector<uint8_t> original;
-    bool ok = fd >= 0 && readWhole(fd, original) && reserveSpace(fd, static_cast<off_t>(file.pending.size()));
-    bool touched = ok;
-    ok = ok && overwriteWhole(fd, file.pending);
-    if (touched && !ok) (void)overwriteWhole(fd, original);
-    if (fd >= 0) ok = close(fd) == 0 && ok;
-    file.pending.clear();
-    return ok;
+// A temporary file made for the program's own use, locked for as long as
+// it is open: a lock nobody holds says that whoever made it is gone.
+int makeTemporary(std::string& path, size_t suffixLength) {
+    int fd = mkostemps(path.data(), static_cast<int>(suffixLength), O_CLOEXEC);
+    if (fd >= 0) (void)flock(fd, LOCK_EX | LOCK_NB);
+    return fd;
 }
 
-// A hard-linked target: its old bytes go to the backup file (`temp`) and to
-// disk first, then the new bytes over the target's own, in room reserved
-// beforehand. Should writing them fail, the old bytes are put back; should
-// even that fail, the backup takes the target's name, so that the name
-// saved to still holds what it held. The backup goes once the target is
-// whole on disk, or at once when nothing was touched.
-bool commitLinked(HostFile& file) {
+// Copies all of `from`, from its start, over `to` from its start.
+bool copyWhole(int from, int to) {
+    static uint8_t piece[FLUSH_SIZE];
+    for (off_t at = 0;;) {
+        ssize_t n = pread(from, piece, sizeof piece, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        if (!writeAll(to, piece, static_cast<size_t>(n), at, true)) return false;
+        at += n;
+    }
+}
+
+// The copy of a target's old bytes that a save in place keeps until the
+// new bytes are on disk.
+struct OldBytes {
+    int fd = -1;
+    std::string path;
+    bool beside = false;  // in the target's own directory
+};
+
+bool fillOldBytes(OldBytes& copy, int target) {
+    bool whole = copyWhole(target, copy.fd) && fsync(copy.fd) == 0;
+    if (whole) syncDirectory(parentOf(copy.path));
+    if (!whole) {
+        close(copy.fd);
+        unlink(copy.path.c_str());
+        copy = OldBytes{};
+    }
+    return whole;
+}
+
+// The target's old bytes, whole, on disk and under a name that is on disk
+// too: in the place keepOldBytesIn() named, where the list of kept copies
+// shows them; else beside the target, where its directory takes a new
+// file. False when neither could take them: nothing may be written then.
+bool keepOldBytes(const HostFile& file, int target, OldBytes& copy) {
+    if (!file.keepDirectory.empty() && dos_host::makeDirectories(file.keepDirectory)) {
+        copy.path = file.keepDirectory + "/.quire-XXXXXX-" + file.keepName;
+        copy.fd = makeTemporary(copy.path, file.keepName.size() + 1);
+        if (copy.fd >= 0 && fillOldBytes(copy, target)) return true;
+    }
+    copy.path = parentOf(file.target) + "/.quire-XXXXXX";
+    copy.fd = makeTemporary(copy.path, 0);
+    copy.beside = true;
+    return copy.fd >= 0 && fillOldBytes(copy, target);
+}
+
+// The old bytes back over the target, and its old length.
+bool putBack(const OldBytes& copy, int target) {
+    struct stat st {};
+    return fstat(copy.fd, &st) == 0 && copyWhole(copy.fd, target) && ftruncate(target, st.st_size) == 0 &&
+           fsync(target) == 0;
+}
+
+// Writes the new bytes over the target where it is: a hard-linked target,
+// whose every name must see them, or one in a directory that refuses the
+// new file its place. Its old bytes are kept first (keepOldBytes), room for
+// the new ones is reserved so that a full disk or size limit fails before
+// anything changes, and should writing fail after all the old bytes go
+// back; should even that fail, a copy beside the target takes its name, so
+// that the name still holds what it held, and a copy in the state directory
+// stays there for the list of kept copies. The copy goes once the target is
+// whole on disk.
+bool writeInPlace(HostFile& file) {
+    if (file.failed) return false;
     int fd = openTargetForWriting(file.target, O_RDWR);
-    std::vector<uint8_t> original;
-    bool backedUp = fd >= 0 && readWhole(fd, original) &&
-                    writeAll(file.fd, original.data(), original.size(), 0, true) && fsync(file.fd) == 0;
-    backedUp = close(file.fd) == 0 && backedUp;
-    file.fd = -1;
-    if (backedUp) syncDirectory(parentOf(file.target));
-    bool written = backedUp && reserveSpace(fd, static_cast<off_t>(file.pending.size()));
+    OldBytes copy;
+    bool kept = fd >= 0 && keepOldBytes(file, fd, copy);
+    bool written = kept && reserveSpace(fd, static_cast<off_t>(file.pending.size()));
     bool touched = written;
     written = written && overwriteWhole(fd, file.pending);
     file.pending.clear();
-    bool whole = written || !touched;
-    if (!whole) whole = overwriteWhole(fd, original);
+    bool whole = written || !touched || putBack(copy, fd);
     if (fd >= 0) whole = close(fd) == 0 && whole;
-    if (whole || rename(file.temp.c_str(), file.target.c_str()) != 0) unlink(file.temp.c_str());
-    if (!whole) syncDirectory(parentOf(file.target));
-    file.temp.clear();
+    if (kept) {
+        close(copy.fd);
+        if (whole) {
+            unlink(copy.path.c_str());
+        } else if (copy.beside && rename(copy.path.c_str(), file.target.c_str()) == 0) {
+            syncDirectory(parentOf(file.target));
+        }
+    }
     return written && whole;
+}
+
+// What a save killed part way left beside its target: temporaries named as
+// saves name them whose lock nobody holds. Other users' are left alone.
+void removeLeftTemporaries(const std::string& dir) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) return;
+    while (const dirent* e = readdir(d)) {
+        if (!isOwnTemporaryName(e->d_name) || e->d_name[TEMPORARY_PREFIX_LENGTH] != 0) continue;
+        int fd = openat(dirfd(d), e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && flock(fd, LOCK_EX | LOCK_NB) == 0)
+            (void)unlinkat(dirfd(d), e->d_name, 0);
+        close(fd);
+    }
+    closedir(d);
 }
 
 bool commitReplacement(HostFile& file) {
@@ -232,7 +292,7 @@ bool commitReplacement(HostFile& file) {
     bool renamed = ok && rename(file.temp.c_str(), file.target.c_str()) == 0;
     // A sticky directory lets us make files but not replace another user's.
     if (ok && !renamed && (errno == EPERM || errno == EACCES) && mayWrite(file.target))
-        ok = readBack(file.temp, file.pending) && commitInPlace(file);
+        ok = readBack(file.temp, file.pending) && writeInPlace(file);
     else
         ok = renamed;
     if (!renamed) unlink(file.temp.c_str());
@@ -268,7 +328,7 @@ FileHandle createHostFile(const char* hostPath) {
     if (exists && (!S_ISREG(st.st_mode) || !mayWrite(target)))
         return NO_FILE;
     std::string temp = parentOf(target) + "/.quire-XXXXXX";
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    int fd = makeTemporary(temp, 0);
     if (fd < 0 && !exists) return NO_FILE;
     HostFile file;
     if (fd < 0) file.kind = FileKind::InPlace;
@@ -284,7 +344,7 @@ FileHandle createPrivateFile(const char* directory, const char* forName) {
     if (suffix.size() > PRIVATE_NAME_MAX + 1) return NO_FILE;
     std::string temp = std::string(directory) + "/.quire-XXXXXX" + suffix;
     // mkostemps makes the file 0600 whatever the umask.
-    int fd = mkostemps(temp.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
+    int fd = makeTemporary(temp, suffix.size());
     if (fd < 0) return NO_FILE;
     HostFile file;
     file.kind = FileKind::Private;
@@ -350,8 +410,13 @@ bool writeFile(FileHandle handle, const uint8_t* bytes, int count) {
     if (handle == PRINTER_HANDLE) return printerWrite(bytes, count);
     HostFile* file = fileOf(handle);
     if (!file || file->kind == FileKind::Reading || file->committed || file->failed || count < 0) return false;
-    file->pending.insert(file->pending.end(), bytes, bytes + count);
     bool inMemory = file->kind == FileKind::InPlace || file->kind == FileKind::Linked;
+    // A large write goes out as it comes, without a copy.
+    if (!inMemory && file->pending.empty() && static_cast<size_t>(count) >= FLUSH_SIZE) {
+        file->failed = !writeAll(file->fd, bytes, static_cast<size_t>(count), 0, false);
+        return !file->failed;
+    }
+    file->pending.insert(file->pending.end(), bytes, bytes + count);
     if (!inMemory && file->pending.size() >= FLUSH_SIZE) return flushPending(*file);
     return true;
 }
@@ -362,13 +427,21 @@ bool commitFile(FileHandle handle) {
     bool ok = false;
     switch (file->kind) {
         case FileKind::Replacing: ok = commitReplacement(*file); break;
-        case FileKind::InPlace: ok = commitInPlace(*file); break;
-        case FileKind::Linked: ok = commitLinked(*file); break;
+        case FileKind::InPlace: ok = writeInPlace(*file); break;
+        case FileKind::Linked:
+            // The file beside served to show that the directory takes one.
+            close(file->fd);
+            file->fd = -1;
+            unlink(file->temp.c_str());
+            file->temp.clear();
+            ok = writeInPlace(*file);
+            break;
         case FileKind::Private:  // named only by publishFile()
         case FileKind::Reading: break;
     }
     file->committed = ok;
     file->failed = !ok;
+    if (ok) removeLeftTemporaries(parentOf(file->target));
     return ok;
 }
 
@@ -378,4 +451,11 @@ void closeFile(FileHandle handle) {
     if (file->fd >= 0) close(file->fd);
     if (!file->temp.empty()) unlink(file->temp.c_str());
     *file = HostFile{};
+}
+
+void keepOldBytesIn(FileHandle handle, const char* directory, const char* name) {
+    HostFile* file = fileOf(handle);
+    if (!file || std::strlen(name) > PRIVATE_NAME_MAX) return;
+    file->keepDirectory = directory;
+    file->keepName = name;
 }

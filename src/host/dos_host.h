@@ -47,17 +47,25 @@ std::string hostNameFor(const std::string& dirPath, const std::string& shown, st
 // not listable.
 std::string shortNameFor(const std::string& dirPath, const std::string& host);
 
-// The shown name of the entry `host` of `dirPath` in a directory that has
-// not been named yet, found without naming all its entries: the entry's own
-// name where it can be shown (the directory is not read), otherwise the
-// alias that listing the directory would give it. False when the directory
-// has been named before or holds no such listable entry: only a listing can
+// The shown name of the entry `host` of `dirPath`, found without naming all
+// the directory's entries: the name it was given before, or in a directory
+// that has not been named yet, the entry's own name where it can be shown
+// (the directory is not read), otherwise the alias that listing the
+// directory would give it. False when the directory has been named before
+// but not this entry, or holds no such listable entry: only a listing can
 // tell then. (The name line at start-up names no directory above the current
-// one in full.)
+// one in full, and names them once however often it is composed.)
 bool knownShownName(const std::string& dirPath, const std::string& host, std::string& shown);
 
 // Forgets every name given out.
 void forgetNames();
+
+// ---- The program's own directories (state_directory.cpp) ----
+
+// Makes every missing directory of the absolute `path`, each 0700 as the
+// XDG convention asks of the directories it names. True when `path` is then
+// a directory of the user's own.
+bool makeDirectories(const std::string& path);
 
 // The code page 437 form of a host name (UTF-8), false when some character
 // has none or could not stand in a name the editor passes back (separators,

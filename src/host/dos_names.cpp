@@ -80,21 +80,31 @@ std::string aliasChars(const std::string& part, size_t max) {
     return out;
 }
 
+// Where the search for a free alias number may start, by the base and
+// extension an alias is made of. While `taken` only grows, the first free
+// number of a base never goes down, so a directory whose names share a
+// beginning is aliased in one pass instead of one pass per name.
+using AliasNumbers = std::unordered_map<std::string, unsigned>;
+
 // The first alias for `host` whose upper-case form is not in `taken`.
-std::string makeAlias(const std::string& host, const std::set<std::string>& taken) {
+std::string makeAlias(const std::string& host, const std::set<std::string>& taken, AliasNumbers* numbers = nullptr) {
     size_t start = host.find_first_not_of('.');
     std::string name = start == std::string::npos ? std::string() : host.substr(start);
     size_t dot = name.rfind('.');
     std::string base = aliasChars(dot == std::string::npos ? name : name.substr(0, dot), 8);
     std::string extension = dot == std::string::npos ? std::string() : aliasChars(name.substr(dot + 1), 3);
     if (base.empty()) base.push_back('_');
-    for (unsigned number = 1;; ++number) {
+    unsigned* first = numbers ? &(*numbers)[base + '.' + extension] : nullptr;
+    for (unsigned number = first && *first > 0 ? *first : 1;; ++number) {
         std::string tail(1, '~');
         tail.append(std::to_string(number));
         std::string alias = base.substr(0, 8 - std::min<size_t>(tail.size(), 8));
         alias.append(tail);
         if (!extension.empty()) alias.append(1, '.').append(extension);
-        if (!taken.count(alias)) return alias;
+        if (!taken.count(alias)) {
+            if (first) *first = number;
+            return alias;
+        }
     }
 }
 
@@ -251,8 +261,9 @@ void nameEntries(DirectoryNames& names, const std::vector<HostEntry>& entries, c
     }
     if (needAlias.empty() || (only && names.shownByHost.count(*only))) return;
     std::set<std::string> taken = takenNames(names, entries);
+    AliasNumbers numbers;
     for (const HostEntry* e : needAlias) {
-        std::string alias = makeAlias(e->name, taken);
+        std::string alias = makeAlias(e->name, taken, &numbers);
         taken.insert(alias);
         if (!only) {
             claim(names, e->name, alias, true);
@@ -291,7 +302,17 @@ bool listDirectory(const std::string& dirPath, std::vector<ListedEntry>& out, bo
 
 bool knownShownName(const std::string& dirPath, const std::string& host, std::string& shown) {
     struct stat dirStat {};
-    bool fresh = stat(dirPath.c_str(), &dirStat) == 0 && !namesByDirectory.count({dirStat.st_dev, dirStat.st_ino});
+    bool known = stat(dirPath.c_str(), &dirStat) == 0;
+    auto directory = known ? namesByDirectory.find({dirStat.st_dev, dirStat.st_ino}) : namesByDirectory.end();
+    // A name once given stays the entry's for the run.
+    if (directory != namesByDirectory.end()) {
+        auto given = directory->second.shownByHost.find(host);
+        if (given != directory->second.shownByHost.end()) {
+            shown = given->second;
+            return true;
+        }
+    }
+    bool fresh = known && directory == namesByDirectory.end();
     // Naming a directory for the first time gives every entry that can be
     // shown its own name.
     if (fresh && shownForm(host, shown) && shown.size() <= SHOWN_NAME_MAX) return true;

@@ -1,18 +1,21 @@
 // Where the program keeps files of its own: the state directory of the XDG
 // base directory convention, and the temporary directories.
 #include <dirent.h>
+#include <stdio.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
 
 #include "host/dos.h"
+#include "host/dos_host.h"
 
 namespace {
 
@@ -30,17 +33,6 @@ bool homeDirectory(std::string& out) {
     return true;
 }
 
-// Makes every missing directory of the absolute `path`, each 0700 as the
-// convention asks of the directories it names.
-bool makeDirectories(const std::string& path) {
-    for (size_t at = 1; at <= path.size(); ++at) {
-        if (at < path.size() && path[at] != '/') continue;
-        std::string prefix = path.substr(0, at);
-        if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    }
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 bool copyOut(const std::string& path, char out[HOST_PATH_SIZE]) {
     if (path.size() >= HOST_PATH_SIZE) return false;
@@ -49,9 +41,8 @@ bool copyOut(const std::string& path, char out[HOST_PATH_SIZE]) {
     return true;
 }
 
-}  // namespace
 
-bool stateDirectory(char out[HOST_PATH_SIZE]) {
+bool stateDirectoryName(std::string& dir) {
     std::string base;
     const char* state = std::getenv("XDG_STATE_HOME");
     // The convention has relative paths in these variables ignored.
@@ -62,8 +53,148 @@ bool stateDirectory(char out[HOST_PATH_SIZE]) {
         base += "/.local/state";
     }
     while (base.size() > 1 && base.back() == '/') base.pop_back();
-    std::string dir = base + "/quire";
-    if (!makeDirectories(dir)) return false;
+    dir = base + "/quire";
+    return true;
+}
+
+// ---- For a signal handler: nothing below allocates or locks ----
+
+size_t textLength(const char* s) {
+    size_t n = 0;
+    while (s[n] != 0) ++n;
+    return n;
+}
+
+bool appendText(char* out, size_t room, size_t& length, const char* text) {
+    for (; *text; ++text) {
+        if (length + 1 >= room) return false;
+        out[length++] = *text;
+    }
+    out[length] = 0;
+    return true;
+}
+
+// mkdir -p, each new directory 0700.
+bool makeDirectoriesFromSignal(const char* directory) {
+    char path[HOST_PATH_SIZE];
+    size_t length = textLength(directory);
+    if (length == 0 || length >= sizeof path) return false;
+    for (size_t i = 0; i <= length; ++i) {
+        path[i] = directory[i];
+        if ((directory[i] == '/' && i > 0) || directory[i] == 0) {
+            path[i] = 0;
+            if (mkdir(path, 0700) != 0 && errno != EEXIST) return false;
+            path[i] = directory[i];
+        }
+    }
+    return true;
+}
+
+bool ownDirectory(const char* directory) {
+    int fd = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ours = fstat(fd, &st) == 0 && st.st_uid == geteuid();
+    close(fd);
+    return ours;
+}
+
+void syncDirectoryOf(const char* path) {
+    char directory[HOST_PATH_SIZE];
+    size_t length = textLength(path), slash = 0;
+    if (length >= sizeof directory) return;
+    for (size_t i = 0; i < length; ++i)
+        if (path[i] == '/') slash = i;
+    for (size_t i = 0; i < slash; ++i) directory[i] = path[i];
+    directory[slash == 0 ? 1 : slash] = 0;
+    if (slash == 0) directory[0] = '/';
+    int fd = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+}  // namespace
+
+bool dos_host::makeDirectories(const std::string& path) {
+    for (size_t at = 1; at <= path.size(); ++at) {
+        if (at < path.size() && path[at] != '/') continue;
+        std::string prefix = path.substr(0, at);
+        if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
+}
+
+bool stateDirectoryName(char out[HOST_PATH_SIZE]) {
+    std::string dir;
+    return stateDirectoryName(dir) && copyOut(dir, out);
+}
+
+bool createFileFromSignal(SignalSafeFile& file, const char* directory, const char* forName) {
+    file = SignalSafeFile{};
+    if (!makeDirectoriesFromSignal(directory) || !ownDirectory(directory)) return false;
+    static const char LETTERS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned long seed = static_cast<unsigned long>(getpid()) * 2654435761UL;
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        char letters[7];
+        unsigned long v = seed + static_cast<unsigned long>(attempt) * 40503UL;
+        for (int i = 0; i < 6; ++i) {
+            letters[i] = LETTERS[v % (sizeof LETTERS - 1)];
+            v /= sizeof LETTERS - 1;
+        }
+        letters[6] = 0;
+        size_t length = 0;
+        if (!appendText(file.temp, sizeof file.temp, length, directory) ||
+            !appendText(file.temp, sizeof file.temp, length, "/.quire-") ||
+            !appendText(file.temp, sizeof file.temp, length, letters) ||
+            !appendText(file.temp, sizeof file.temp, length, "-") ||
+            !appendText(file.temp, sizeof file.temp, length, forName))
+            break;
+        file.handle = open(file.temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (file.handle >= 0) return true;
+        if (errno != EEXIST) break;
+    }
+    file.temp[0] = 0;
+    return false;
+}
+
+bool writeFromSignal(SignalSafeFile& file, const uint8_t* bytes, size_t count) {
+    while (count > 0) {
+        ssize_t n = write(static_cast<int>(file.handle), bytes, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        count -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+PublishResult publishFromSignal(SignalSafeFile& file, const char* path) {
+    if (file.handle < 0 || file.temp[0] == 0 || fsync(static_cast<int>(file.handle)) != 0) return PublishResult::Failed;
+    int named = renameat2(AT_FDCWD, file.temp, AT_FDCWD, path, RENAME_NOREPLACE);
+    bool linked = false;
+    // File systems that cannot rename without replacing can still link.
+    if (named != 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+        named = link(file.temp, path);
+        linked = named == 0;
+    }
+    if (named != 0) return errno == EEXIST ? PublishResult::NameTaken : PublishResult::Failed;
+    if (linked) unlink(file.temp);
+    file.temp[0] = 0;
+    syncDirectoryOf(path);
+    return PublishResult::Published;
+}
+
+void closeFromSignal(SignalSafeFile& file) {
+    if (file.handle >= 0) close(static_cast<int>(file.handle));
+    if (file.temp[0] != 0) unlink(file.temp);
+    file = SignalSafeFile{};
+}
+
+bool stateDirectory(char out[HOST_PATH_SIZE]) {
+    std::string dir;
+    if (!stateDirectoryName(dir) || !dos_host::makeDirectories(dir)) return false;
     // Documents may be private: a directory that others could read or
     // enter is closed first, and one that is not the user's is not used.
     struct stat st {};

@@ -239,9 +239,10 @@ const char COMMAND_FACTS_HELP[] =
     "\n"
     "File > Exit ends the editor at once: it asks nothing and saves nothing, so\n"
     "save first (F2); what was not saved stays in a snapshot, and a line says\n"
-    "so. A hang-up, SIGTERM or SIGINT keeps unsaved changes in a\n"
-    "recovery file, the file's name with .save added, beside it or else in the\n"
-    "current directory, the state directory or $TMPDIR, and says which. At\n"
+    "so. A hang-up, SIGTERM, SIGINT or any other signal that would end it\n"
+    "keeps unsaved changes in a recovery file, the file's name with .save\n"
+    "added, beside it or else in the current directory, the state directory\n"
+    "or $TMPDIR (after a crash: the state directory), and says which. At\n"
     "most two seconds after a change, typing or not, unsaved changes also go\n"
     "to a snapshot in the state directory ($XDG_STATE_HOME/quire, by default\n"
     "~/.local/state/quire), which quire --recover lists.\n";

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "editor/editor.h"
+#include "files/files.h"
 #include "store/line_store.h"
 
 namespace {
@@ -56,6 +57,9 @@ void showPosition(const EditorState& state) {
     drawStatus();
     refreshText();
     markUnmodifiedIfSaved();
+    // Back at the text on disk: the snapshot would hold only what was taken
+    // back, and --recover would offer it as unsaved work.
+    if (!documentModified()) removeSnapshot();
 }
 
 void moveInHistory(HistoryMove (*move)(StepNote&), bool toAfter) {

@@ -70,28 +70,42 @@ void writeContent(BlockHandle head, const LineContent& c) {
 
 // --- The two sides: steps to undo, steps to redo ------------------------------
 
+using Records = std::vector<uint8_t>;
+
+// Each step owns its records, oldest first, so that a step dropped, undone
+// or redone gives back its own memory at once: the history never holds much
+// more than the records it keeps.
 struct Step {
     uint64_t serial;
-    size_t end;            // where its records end, counted from the side's first byte ever
     StepNote note;
     BlockHandle lastText;  // its newest record is the TEXT of this line (0: it is not)
+    Records records;
 };
 
-// Records of each step follow those of the step before, oldest first.
-struct Side {
-    std::vector<uint8_t> bytes;  // bytes[0] is byte `base` of the side
-    size_t base = 0;
-    size_t start = 0;  // where the oldest step's records begin
-    std::deque<Step> steps;
+// What a step costs the history: its records as allocated, and itself.
+size_t costOf(const Step& step) { return step.records.capacity() + sizeof(Step); }
 
-    size_t end() const { return base + bytes.size(); }
-    uint8_t* at(size_t offset) { return bytes.data() + (offset - base); }
-    size_t beginOf(size_t i) const { return i == 0 ? start : steps[i - 1].end; }
-    size_t liveBytes() const { return end() - start + steps.size() * sizeof(Step); }
+struct Side {
+    std::deque<Step> steps;
+    size_t bytes = 0;  // costOf() of every step
+
+    void push(Step&& step) {
+        bytes += costOf(step);
+        steps.push_back(std::move(step));
+    }
+    Step popNewest() {
+        Step step = std::move(steps.back());
+        steps.pop_back();
+        bytes -= costOf(step);
+        return step;
+    }
+    void dropOldest() {
+        bytes -= costOf(steps.front());
+        steps.pop_front();
+    }
     void clear() {
-        bytes.clear();
-        base = start = 0;
         steps.clear();
+        bytes = 0;
     }
 };
 
@@ -99,7 +113,9 @@ Side undoSide, redoSide;
 
 bool stepOpen = false;
 bool stepVoid = false;         // the history was dropped while the step was open
-size_t stepStart = 0;          // where the open step's records begin
+Records openRecords;           // the records of a new step while it is open
+Records* recordsOut = &openRecords;  // where the open step's records go
+size_t reopenedCost = 0;       // costOf() the newest step when it was opened again
 uint64_t reopenedSerial = 0;   // the open step is this one, opened again
 BlockHandle lastText = 0;      // the open step's newest record is this line's TEXT
 uint64_t nextSerial = 1;
@@ -110,10 +126,10 @@ size_t byteLimit = HISTORY_BYTES;
 // --- Writing and reading records ---------------------------------------------
 
 struct Writer {
-    std::vector<uint8_t>& out;
+    Records& out;
     size_t begin;
 
-    explicit Writer(Side& side, RecordKind kind) : out(side.bytes), begin(side.bytes.size()) { out.push_back(kind); }
+    explicit Writer(Records& records, RecordKind kind) : out(records), begin(records.size()) { out.push_back(kind); }
     void u8(uint8_t v) { out.push_back(v); }
     void u16(BlockHandle v) {
         out.push_back(static_cast<uint8_t>(v & 0xFF));
@@ -145,25 +161,25 @@ struct Reader {
     }
 };
 
-void putText(Side& side, BlockHandle head, const LineContent& c) {
-    Writer w(side, TEXT);
+void putText(Records& out, BlockHandle head, const LineContent& c) {
+    Writer w(out, TEXT);
     w.u16(head);
     w.content(c);
 }
 
-void putLink(Side& side, BlockHandle line, BlockHandle next) {
-    Writer w(side, LINK);
+void putLink(Records& out, BlockHandle line, BlockHandle next) {
+    Writer w(out, LINK);
     w.u16(line);
     w.u16(next);
 }
 
-void putGone(Side& side, BlockHandle head) {
-    Writer w(side, GONE);
+void putGone(Records& out, BlockHandle head) {
+    Writer w(out, GONE);
     w.u16(head);
 }
 
-void putBack(Side& side, BlockHandle head, BlockHandle next, const LineContent& c) {
-    Writer w(side, BACK);
+void putBack(Records& out, BlockHandle head, BlockHandle next, const LineContent& c) {
+    Writer w(out, BACK);
     w.u16(head);
     w.u16(next);
     w.content(c);
@@ -175,7 +191,7 @@ bool among(BlockHandle h, const BlockHandle* list, unsigned count) {
     return std::find(list, list + count, h) != list + count;
 }
 
-bool applyText(Reader r, Side& inverse) {
+bool applyText(Reader r, Records& inverse) {
     const BlockHandle head = r.u16();
     LineContent target;
     r.content(target);
@@ -194,7 +210,7 @@ bool applyText(Reader r, Side& inverse) {
     return true;
 }
 
-bool applyLink(Reader r, Side& inverse) {
+bool applyLink(Reader r, Records& inverse) {
     const BlockHandle line = r.u16();
     const BlockHandle next = r.u16();
     putLink(inverse, line, readLink(line, NEXT_LINE_AT));
@@ -203,7 +219,7 @@ bool applyLink(Reader r, Side& inverse) {
 }
 
 // The line leaves the pool as removeLine() lets it go: head, then chain.
-bool applyGone(Reader r, Side& inverse) {
+bool applyGone(Reader r, Records& inverse) {
     const BlockHandle head = r.u16();
     if (blockIsFree(head)) return false;
     LineContent now;
@@ -214,7 +230,7 @@ bool applyGone(Reader r, Side& inverse) {
     return true;
 }
 
-bool applyBack(Reader r, Side& inverse) {
+bool applyBack(Reader r, Records& inverse) {
     const BlockHandle head = r.u16();
     const BlockHandle next = r.u16();
     LineContent target;
@@ -232,7 +248,7 @@ bool applyBack(Reader r, Side& inverse) {
 
 // Applies the record at `record`; false, with nothing changed, when a block
 // it takes back is not free.
-bool applyRecord(const uint8_t* record, Side& inverse) {
+bool applyRecord(const uint8_t* record, Records& inverse) {
     Reader r{record + 1};
     switch (record[0]) {
     case TEXT: return applyText(r, inverse);
@@ -243,19 +259,19 @@ bool applyRecord(const uint8_t* record, Side& inverse) {
     }
 }
 
-size_t recordLengthBefore(Side& side, size_t end) {
-    const uint8_t* t = side.at(end - TRAILER);
+size_t recordLengthBefore(const Records& records, size_t end) {
+    const uint8_t* t = records.data() + end - TRAILER;
     return static_cast<size_t>(t[0] | (t[1] << 8));
 }
 
-// Applies the records of `side` from `end` back to `begin`, newest first,
-// their inverses going to `inverse`. Stops at the first that cannot be
-// applied and returns where it stopped (`begin` when all were).
-size_t applyBackwards(Side& side, size_t begin, size_t end, Side& inverse) {
+// Applies `records` from `end` back to the start, newest first, their
+// inverses going to `inverse`. Stops at the first that cannot be applied
+// and returns where it stopped (0 when all were).
+size_t applyBackwards(const Records& records, size_t end, Records& inverse) {
     size_t at = end;
-    while (at > begin) {
-        const size_t length = recordLengthBefore(side, at);
-        if (!applyRecord(side.at(at - length), inverse)) return at;
+    while (at > 0) {
+        const size_t length = recordLengthBefore(records, at);
+        if (!applyRecord(records.data() + at - length, inverse)) return at;
         at -= length;
     }
     return at;
@@ -264,46 +280,34 @@ size_t applyBackwards(Side& side, size_t begin, size_t end, Side& inverse) {
 // Undoes or redoes the newest step of `from`, keeping its inverse in `to`.
 HistoryMove moveStep(Side& from, Side& to, StepNote& note) {
     if (stepOpen || from.steps.empty()) return HistoryMove::Nothing;
-    const Step step = from.steps.back();
-    const size_t begin = from.beginOf(from.steps.size() - 1);
-    const size_t mark = to.end();
-    const size_t stopped = applyBackwards(from, begin, step.end, to);
+    const Step& step = from.steps.back();
+    Records inverse;
+    const size_t stopped = applyBackwards(step.records, step.records.size(), inverse);
     forgetLinePositions();
     linePosition = {topSentinel(), topSentinel()};
-    if (stopped != begin) {
+    if (stopped != 0) {
         // Put back what was applied; its inverses are the records still in
-        // `from`, so what this gives is thrown away.
-        Side discarded;
-        (void)applyBackwards(to, mark, to.end(), discarded);
-        to.bytes.resize(mark - to.base);
+        // the step, so what this gives is thrown away.
+        Records discarded;
+        (void)applyBackwards(inverse, inverse.size(), discarded);
         return HistoryMove::NoRoom;
     }
     countChange();
-    from.bytes.resize(begin - from.base);
-    from.steps.pop_back();
-    to.steps.push_back({step.serial, to.end(), step.note, 0});
-    note = step.note;
+    Step moved = from.popNewest();
+    note = moved.note;
+    // Its records go as soon as their inverse has taken their place.
+    moved.records = Records();
+    inverse.shrink_to_fit();
+    to.push({moved.serial, moved.note, 0, std::move(inverse)});
     return HistoryMove::Done;
 }
 
-void dropOldestStep() {
-    const Step oldest = undoSide.steps.front();
-    undoSide.steps.pop_front();
-    undoSide.start = oldest.end;
-    baseSerial = oldest.serial;
-    // The records before the oldest step go once they are half the buffer.
-    const size_t dead = undoSide.start - undoSide.base;
-    if (dead > undoSide.bytes.size() / 2) {
-        undoSide.bytes.erase(undoSide.bytes.begin(), undoSide.bytes.begin() + static_cast<std::ptrdiff_t>(dead));
-        undoSide.base = undoSide.start;
-    }
-}
-
 void keepWithinLimits() {
-    while (undoSide.steps.size() > 1 &&
-           (undoSide.steps.size() + redoSide.steps.size() > stepLimit ||
-            undoSide.liveBytes() + redoSide.liveBytes() > byteLimit))
-        dropOldestStep();
+    while (undoSide.steps.size() > 1 && (undoSide.steps.size() + redoSide.steps.size() > stepLimit ||
+                                         undoSide.bytes + redoSide.bytes > byteLimit)) {
+        baseSerial = undoSide.steps.front().serial;
+        undoSide.dropOldest();
+    }
 }
 
 bool historyEmpty() { return undoSide.steps.empty() && redoSide.steps.empty(); }
@@ -327,14 +331,14 @@ void historyBeforeStore(BlockHandle head) {
     LineContent now;
     readContent(head, now);
     if (now.length == workingLine.length && std::memcmp(now.text, workingLine.text, now.length) == 0) return;
-    putText(undoSide, head, now);
+    putText(*recordsOut, head, now);
     lastText = head;
 }
 
 void historyBeforeLink(BlockHandle line, BlockHandle fresh) {
     if (!recordingChange()) return;
-    putGone(undoSide, fresh);
-    putLink(undoSide, line, readLink(line, NEXT_LINE_AT));
+    putGone(*recordsOut, fresh);
+    putLink(*recordsOut, line, readLink(line, NEXT_LINE_AT));
     lastText = 0;
 }
 
@@ -342,53 +346,66 @@ void historyBeforeRemove(BlockHandle previous, BlockHandle gone) {
     if (!recordingChange()) return;
     LineContent now;
     readContent(gone, now);
-    putLink(undoSide, previous, gone);
-    putBack(undoSide, gone, readLink(gone, NEXT_LINE_AT), now);
+    putLink(*recordsOut, previous, gone);
+    putBack(*recordsOut, gone, readLink(gone, NEXT_LINE_AT), now);
     lastText = 0;
 }
 
 void historyBeforeRelink(BlockHandle line) {
     if (!recordingChange()) return;
-    putLink(undoSide, line, readLink(line, NEXT_LINE_AT));
+    putLink(*recordsOut, line, readLink(line, NEXT_LINE_AT));
     lastText = 0;
 }
 
 void openStep() {
     stepOpen = true;
     stepVoid = false;
-    stepStart = undoSide.end();
+    openRecords.clear();
+    recordsOut = &openRecords;
     reopenedSerial = 0;
     lastText = 0;
 }
 
 // The newest step stays where it is while it is open again: its records go
-// on at its end, and closing it moves that end.
+// on at its end.
 bool reopenStep(uint64_t serial) {
     if (stepOpen || undoSide.steps.empty() || undoSide.steps.back().serial != serial || !redoSide.steps.empty())
         return false;
     stepOpen = true;
     stepVoid = false;
-    stepStart = undoSide.end();
+    Step& newest = undoSide.steps.back();
+    recordsOut = &newest.records;
+    reopenedCost = costOf(newest);
     reopenedSerial = serial;
-    lastText = undoSide.steps.back().lastText;
+    lastText = newest.lastText;
     return true;
 }
 
 uint64_t closeStep(const StepNote& note, bool keepUnchanged) {
     if (!stepOpen) return 0;
     stepOpen = false;
+    recordsOut = &openRecords;
     if (stepVoid) return 0;
     const uint64_t reopened = reopenedSerial;
     reopenedSerial = 0;
     if (reopened != 0) {
         Step& step = undoSide.steps.back();
-        step.end = undoSide.end();
         step.note = note;
         step.lastText = lastText;
+        undoSide.bytes += costOf(step) - reopenedCost;
     } else {
-        if (undoSide.end() == stepStart && !keepUnchanged) return 0;
+        if (openRecords.empty() && !keepUnchanged) return 0;
         redoSide.clear();
-        undoSide.steps.push_back({nextSerial++, undoSide.end(), note, lastText});
+        // The step before can no longer be opened again: it keeps only the
+        // room its records take.
+        if (!undoSide.steps.empty()) {
+            Step& before = undoSide.steps.back();
+            undoSide.bytes -= costOf(before);
+            before.records.shrink_to_fit();
+            undoSide.bytes += costOf(before);
+        }
+        undoSide.push({nextSerial++, note, lastText, std::move(openRecords)});
+        openRecords = Records();
     }
     const uint64_t serial = undoSide.steps.back().serial;
     keepWithinLimits();
@@ -403,6 +420,8 @@ uint64_t historyPosition() { return undoSide.steps.empty() ? baseSerial : undoSi
 void clearHistory() {
     undoSide.clear();
     redoSide.clear();
+    openRecords.clear();
+    recordsOut = &openRecords;
     baseSerial = nextSerial++;
     if (stepOpen) stepVoid = true;
     reopenedSerial = 0;
@@ -411,7 +430,7 @@ void clearHistory() {
 
 unsigned undoableSteps() { return static_cast<unsigned>(undoSide.steps.size()); }
 unsigned redoableSteps() { return static_cast<unsigned>(redoSide.steps.size()); }
-size_t historyBytes() { return undoSide.liveBytes() + redoSide.liveBytes(); }
+size_t historyBytes() { return undoSide.bytes + redoSide.bytes; }
 
 void setHistoryLimitsForTests(unsigned steps, size_t bytes) {
     stepLimit = steps == 0 ? HISTORY_STEPS : steps;

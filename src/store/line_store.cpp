@@ -246,6 +246,35 @@ void restoreLinePosition(const LinePosition& saved) { linePosition = saved; }
 
 unsigned lineLength(BlockHandle line) { return lengthOf(line); }
 
+// Whole blocks are copied, each by a copy of fixed size, which the compiler
+// makes a few moves: a copy of the exact length costs a call per block.
+unsigned copyLineText(BlockHandle line, uint8_t* out) {
+    const unsigned length = lengthOf(line);
+    std::memcpy(out, bytesOf(line) + HEAD_TEXT_AT, HEAD_TEXT_BYTES);
+    unsigned done = HEAD_TEXT_BYTES;
+    // A line longer than its head owns the continuation blocks its text
+    // needs, and no more.
+    for (BlockHandle c = continuationOf(line); done < length; c = continuationOf(c), done += CONTINUATION_TEXT_BYTES)
+        std::memcpy(out + done, bytesOf(c), CONTINUATION_TEXT_BYTES);
+    return length;
+}
+
+unsigned copyStoredLine(BlockHandle line, uint8_t out[MAX_LINE_LENGTH]) {
+    unsigned length = lengthOf(line);
+    if (length > MAX_LINE_LENGTH) length = MAX_LINE_LENGTH;
+    unsigned n = length < HEAD_TEXT_BYTES ? length : HEAD_TEXT_BYTES;
+    for (unsigned i = 0; i < n; ++i) out[i] = bytesOf(line)[HEAD_TEXT_AT + i];
+    unsigned done = n;
+    BlockHandle c = continuationOf(line);
+    for (unsigned links = continuationBlocksFor(length); links > 0 && c != 0 && done < length; --links) {
+        unsigned part = length - done < CONTINUATION_TEXT_BYTES ? length - done : CONTINUATION_TEXT_BYTES;
+        for (unsigned i = 0; i < part; ++i) out[done + i] = bytesOf(c)[i];
+        done += part;
+        c = continuationOf(c);
+    }
+    return done;
+}
+
 void loadWorkingLine() {
     BlockHandle h = linePosition.current;
     unsigned length = lengthOf(h);

@@ -99,8 +99,21 @@ void stepToNextLine();
 void restoreLinePosition(const LinePosition& saved);
 // The number of characters `line` holds, without loading it.
 unsigned lineLength(BlockHandle line);
+// For a crash handler: the characters `line` holds, copied into `out` from
+// its blocks as they are, never through the WorkingLine (which a crash may
+// catch half stored), following no more continuation links than its length
+// needs. Changes nothing; async-signal-safe. Returns the length copied.
+unsigned copyStoredLine(BlockHandle line, uint8_t out[MAX_LINE_LENGTH]);
 // Copies line `current` into the WorkingLine.
 void loadWorkingLine();
+// Copies the text of `line` to `out` and returns its length, for a part
+// that reads every line in a row (a save) and needs neither the
+// WorkingLine nor the located position. The bytes after the text, up to
+// the end of the line's last block, are copied too (what they hold means
+// nothing): `out` has room for LINE_COPY_ROOM bytes.
+unsigned copyLineText(BlockHandle line, uint8_t* out);
+inline constexpr unsigned LINE_COPY_ROOM =
+    HEAD_TEXT_BYTES + CONTINUATION_TEXT_BYTES * continuationBlocksFor(MAX_LINE_LENGTH);
 // Writes the WorkingLine into line `current`, growing or shrinking its
 // continuation chain to the capacity rule. Needs blocksNeededToStore() free.
 void storeWorkingLine();
@@ -134,7 +147,7 @@ uint8_t* blockBytes(BlockHandle block);
 // while no step is open cannot be undone, and drops the history; so do
 // clearDocument() and resetLineStore(), for a new document starts a new
 // history. The oldest steps go beyond HISTORY_STEPS steps or HISTORY_BYTES
-// bytes of records.
+// bytes of memory taken by their records.
 
 inline constexpr unsigned HISTORY_STEPS = 100000;
 inline constexpr size_t HISTORY_BYTES = size_t{64} << 20;
@@ -168,7 +181,7 @@ HistoryMove redoStep(StepNote& note);
 // undone, or a serial of the history's start. Equal names, equal lines.
 uint64_t historyPosition();
 void clearHistory();
-// Steps that can be undone, and the bytes the history takes.
+// Steps that can be undone or redone, and the memory the history takes.
 unsigned undoableSteps();
 unsigned redoableSteps();
 size_t historyBytes();

@@ -71,4 +71,28 @@ TEST(CodePage437, LiteralsConvertAtCompileTime) {
     EXPECT_EQ(unicodeToCp437(U'€'), -1);
 }
 
+// The fast way from UTF-8 to a byte agrees with decoding and then looking
+// up, for every sequence of up to three bytes that does not begin in ASCII.
+TEST(CodePage437, Utf8TurnsIntoTheBytesItsCharactersHave) {
+    unsigned found = 0;
+    for (unsigned n = 1; n <= 3; ++n) {
+        const unsigned seconds = n > 1 ? 256 : 1, thirds = n > 2 ? 256 : 1;
+        for (unsigned lead = 0x80; lead < 0x100; ++lead)
+            for (unsigned second = 0; second < seconds; ++second)
+                for (unsigned third = 0; third < thirds; ++third) {
+                    const uint8_t s[3] = {static_cast<uint8_t>(lead), static_cast<uint8_t>(second),
+                                          static_cast<uint8_t>(third)};
+                    Utf8Char c = decodeUtf8(s, n);
+                    int want = c.kind == Utf8Char::Kind::Character ? unicodeToCp437(c.cp) : -1;
+                    size_t length = 0;
+                    int got = cp437ByteOfUtf8(s, n, length);
+                    ASSERT_EQ(got, want) << std::hex << lead << " " << second << " " << third << " of " << n;
+                    if (want < 0) continue;
+                    ASSERT_EQ(length, c.length);
+                    if (c.length == n) ++found;
+                }
+    }
+    EXPECT_EQ(found, 128u) << "each upper-half glyph once, in its shortest form";
+}
+
 }  // namespace

@@ -17,5 +17,10 @@ check "the other name shows the saved text" wait_until "file_text '$E2E_DIR/OTHE
 check "the file is the same file" test "$(stat -c %i "$E2E_DIR/DOC.TXT")" == "$inode"
 check "it still has two names" test "$(stat -c %h "$E2E_DIR/DOC.TXT")" == 2
 check "its mode is kept" test "$(stat -c %a "$E2E_DIR/DOC.TXT")" == 640
-check "nothing is left beside it" test "$(cd "$E2E_DIR" && ls -A | grep -v '^\.bash' | tr '\n' ' ')" == "DOC.TXT OTHER.TXT "
+# (The scratch directory is the panes' HOME too: .local holds the state
+# directory, where the old bytes were kept while the file was written.)
+check "nothing is left beside it" \
+    test "$(cd "$E2E_DIR" && ls -A | grep -v -e '^\.bash' -e '^\.local$' | tr '\n' ' ')" == "DOC.TXT OTHER.TXT "
+check "the old bytes' copy went once the save was done" \
+    test -z "$(find "$E2E_DIR/.local" -type f 2>/dev/null)"
 e2e_finish

@@ -298,6 +298,20 @@ wait_for_editor() {
 }
 
 file_text() { cat "$1" 2>/dev/null | tr -d '\r'; }
+
+# A host path as the names in the editor's state directory hold it: every
+# byte but letters, digits, '.', '-' and '_' as %XX (ASCII paths).
+escaped() {
+    local s=$1 out="" c i
+    for ((i = 0; i < ${#s}; i++)); do
+        c=${s:i:1}
+        case $c in
+        [A-Za-z0-9._-]) out+=$c ;;
+        *) out+=$(printf '%%%02X' "'$c") ;;
+        esac
+    done
+    echo "$out"
+}
 wait_for_file() { wait_until "file_text '$1'" "$2" "${3:-$E2E_TIMEOUT}"; }
 # file_is FILE BYTES: FILE holds exactly BYTES (printf's backslash escapes).
 file_is() { [[ -f "$1" ]] && cmp -s "$1" <(printf '%b' "$2"); }

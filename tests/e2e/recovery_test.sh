@@ -8,6 +8,8 @@ source "$(dirname "$0")/lib.sh"
 
 state="$E2E_DIR/.local/state/quire"  # the panes' HOME is the scratch directory
 e2e_start_shell
+# The crash signals would leave core dumps in the scratch directory.
+send_line "ulimit -c 0"
 
 # Starts quire in a window of its own in `dir`, its standard error to
 # NAME.err; closing the window hangs its terminal up.
@@ -21,19 +23,6 @@ start_window() {
 window_quire() { pgrep -t "$(tm display -p -t "$1" '#{pane_tty}' | sed 's|/dev/||')" -x quire | head -1; }
 gone() { kill -0 "$1" 2>/dev/null || echo gone; }
 recovery_files() { find "$E2E_DIR" -name '*.save*' | sort; }
-# A path as the state directory's names hold it: every byte but letters,
-# digits, '.', '-' and '_' as %XX.
-escaped() {
-    local s=$1 out="" c i
-    for ((i = 0; i < ${#s}; i++)); do
-        c=${s:i:1}
-        case $c in
-        [A-Za-z0-9._-]) out+=$c ;;
-        *) out+=$(printf '%%%02X' "'$c") ;;
-        esac
-    done
-    echo "$out"
-}
 
 # --- a hang-up on a full file system ----------------------------------------
 full="$E2E_DIR/full"
@@ -63,6 +52,32 @@ if mount -t tmpfs -o size=64k tmpfs "$full" 2>/dev/null; then
 else
     echo "skipped: no tmpfs can be mounted here, so no full file system to hang up on"
 fi
+
+# file_is, saying what the file holds when it does not.
+holds() { file_is "$1" "$2" || { echo "$1 holds:"; od -c "$1" 2>&1 | head -5; return 1; }; }
+
+# --- every signal that ends the process keeps the document ------------------
+# Those from outside (termination) beside the file, as a hang-up does; a
+# crash, or SIGQUIT, from its handler into the state directory.
+for sig in HUP INT TERM USR1 USR2 ALRM VTALRM PROF XCPU IO PWR STKFLT RTMIN RTMAX \
+    SEGV BUS FPE ILL ABRT TRAP SYS QUIT; do
+    dir="$E2E_DIR/by-$sig"
+    mkdir -p "$dir"
+    send_line "clear; cd '$dir'"
+    run_quire
+    send_keys -l "kept by $sig"
+    wait_for "kept by $sig" || { fail "SIG$sig: typed text did not show"; continue; }
+    kill "-$sig" "$(quire_pid)"
+    wait_until "tm capture-pane -p -J" "quire-exit-" || fail "SIG$sig: quire did not end"
+    case $sig in
+    SEGV | BUS | FPE | ILL | ABRT | TRAP | SYS | QUIT) kept="$state/$(escaped "$dir/NONAME.DOC").save" ;;
+    *) kept="$dir/NONAME.DOC.save" ;;
+    esac
+    check "SIG$sig: the document is kept" holds "$kept" "kept by $sig"
+    check "SIG$sig: and standard error says where" wait_until "tm capture-pane -p -J" "saved in $kept"
+    rm -f "$kept"
+done
+send_line "clear; cd '$E2E_DIR'"
 
 # --- a hang-up with nothing unsaved -----------------------------------------
 start_window saved "$E2E_DIR/saved"

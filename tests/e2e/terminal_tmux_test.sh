@@ -76,8 +76,10 @@ check "TERM=linux: tty settings as before" diff "$E2E_DIR/before.linux" "$E2E_DI
 
 # --- every way out gives the terminal back ----------------------------------
 # (stty -g: every termios setting; the window size is not one of them)
-# signal and the exit status the shell must see (128 + signal number)
-for case in TERM:143 HUP:129 INT:130 SEGV:139 ABRT:134 BUS:135 FPE:136; do
+# signal and the exit status the shell must see (128 + signal number): every
+# signal whose default action ends the process
+for case in TERM:143 HUP:129 INT:130 SEGV:139 ABRT:134 BUS:135 FPE:136 ILL:132 QUIT:131 TRAP:133 SYS:159 \
+    USR1:138 USR2:140 ALRM:142 VTALRM:154 PROF:155 XCPU:152 IO:157 PWR:158 STKFLT:144 RTMIN:162 RTMAX:192; do
     sig=${case%%:*} status=${case##*:}
     send_line "clear; stty -g > before.$sig"
     wait_for "e2e\$" || fail "no prompt before SIG$sig"

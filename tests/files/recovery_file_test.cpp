@@ -4,6 +4,7 @@
 
 #include <csignal>
 
+#include "console/termination.h"
 #include "tests/files/own_places_fixture.h"
 // After the store's header: it defines a BLOCK_SIZE of its own.
 #include <sys/mount.h>
@@ -224,6 +225,70 @@ TEST_F(RecoveryWrite, WritesThatFailEverywhereLeaveNoFileAnywhere) {
     EXPECT_EQ(outcome, RecoveryOutcome::Failed);
     EXPECT_FALSE(anyRecoveryFile());
     EXPECT_EQ(entriesBelow(temporary).size(), 0u) << "no temporary file left";
+}
+
+// After a crash, from the handler: what the store holds goes to the state
+// directory under the document's escaped path, never what the working
+// line holds half stored.
+TEST_F(RecoveryWrite, ACrashKeepsWhatTheStoreHoldsInTheStateDirectory) {
+    fs::create_directory(directory / "docs");
+    currentFileIs(directory / "docs", "NOTES.TXT");
+    prepareCrashCopy();
+    type({"first", "second"});
+    // A command caught half done: the working line changed, not stored.
+    locateLine(1);
+    loadWorkingLine();
+    workingLine.text[0] = 'X';
+    char report[TERMINATION_REPORT_SIZE];
+    keepDocumentAfterCrash("quire", report);
+    const fs::path kept = stateDirectoryPath() / (escapedPath((directory / "docs" / "NOTES.TXT").string()) + ".save");
+    EXPECT_EQ(contents(kept), "first\r\nsecond");
+    EXPECT_EQ(modeOf(kept), 0600u);
+    EXPECT_EQ(std::string(report), "quire: the document was saved in " + kept.string() + "\n");
+    // Never over a copy already there; the next number instead.
+    keepDocumentAfterCrash("quire", report);
+    EXPECT_EQ(contents(kept.string() + "2"), "first\r\nsecond");
+    EXPECT_EQ(contents(kept), "first\r\nsecond");
+    EXPECT_EQ(entriesBelow(directory / "docs").size(), 0u) << "nothing beside the document, no temporary";
+    std::vector<KeptCopy> listed;
+    ASSERT_TRUE(listKeptCopies(listed));
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(std::string(listed[0].document), (directory / "docs" / "NOTES.TXT").string());
+
+    // In the document's own format, as a save would write it.
+    setDocument({"caf\x82", "\xdb"});
+    documentFormat = DocumentFormat{TextEncoding::Utf8, true};
+    markDocumentModified();
+    keepDocumentAfterCrash("quire", report);
+    EXPECT_EQ(contents(kept.string() + "3"), "caf\xc3\xa9\n\xe2\x96\x88");
+}
+
+TEST_F(RecoveryWrite, ACrashAfterARenameOrWithNothingToKeep) {
+    currentFileIs(directory, "NOTES.TXT");
+    prepareCrashCopy();
+    char report[TERMINATION_REPORT_SIZE];
+    keepDocumentAfterCrash("quire", report);
+    EXPECT_STREQ(report, "") << "nothing changed";
+    EXPECT_FALSE(fs::exists(stateDirectoryPath()) && !fs::is_empty(stateDirectoryPath()));
+
+    // Named otherwise since it was worked out: the file's name alone, which
+    // names no other file's copy.
+    type({"text"});
+    currentFileIs(directory, "OTHER.TXT");
+    keepDocumentAfterCrash("quire", report);
+    EXPECT_EQ(contents(stateDirectoryPath() / "OTHER.TXT.save"), "text");
+    std::vector<KeptCopy> listed;
+    ASSERT_TRUE(listKeptCopies(listed));
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_FALSE(listed[0].documentKnown);
+
+    // No state directory to be had: said, nothing written anywhere.
+    writeHostFile("plain", "x");
+    setenv("XDG_STATE_HOME", hostPath("plain").c_str(), 1);
+    prepareCrashCopy();
+    keepDocumentAfterCrash("quire", report);
+    EXPECT_STREQ(report, "quire: the document could not be saved: its changes since the last save are lost\n");
+    EXPECT_FALSE(anyRecoveryFile() && fs::exists(directory / "NOTES.TXT.save"));
 }
 
 }  // namespace

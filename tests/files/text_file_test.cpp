@@ -171,6 +171,39 @@ TEST_F(TextFileTest, FileThatJustFitsLoadsAndOneBlockMoreIsRefused) {
     }
 }
 
+// Lines of 28 characters fill a head block and a continuation block each,
+// with no room to spare: eight of them need 16 blocks exactly. Whatever way
+// the reader finds out that a file fits, one block short is a refusal.
+TEST_F(TextFileTest, LinesThatFillTheirBlocksFitExactlyAndNotOneBlockLess) {
+    std::string eight;
+    for (int i = 0; i < 8; ++i) eight += (i ? "\n" : "") + repeat('w', 28);
+    writeHostFile("eight.txt", eight);
+    for (unsigned capacity : {16u, 15u}) {
+        SCOPED_TRACE(capacity);
+        // The pool cut so that the blocks still free and the empty line's
+        // own are `capacity`.
+        startFreshEditor();
+        setPoolLimitForTests(capacity);
+        setPoolLimitForTests(2 * capacity - 1 - blocksAvailable());
+        runFormat = DocumentFormat{TextEncoding::Cp437, true};
+        ASSERT_EQ(blocksAvailable() + 1, capacity);
+        if (capacity == 16) {
+            ASSERT_TRUE(loadFile("eight.txt"));
+            EXPECT_EQ(editor.lineCount, 8);
+            EXPECT_EQ(blocksAvailable(), 0u);
+        } else {
+            scriptKeys({ESC_KEY});
+            EXPECT_FALSE(loadFile("eight.txt"));
+            EXPECT_TRUE(errorBannerShown());
+            EXPECT_EQ(documentLines(), Lines{""});
+        }
+        expectStoreIntact();
+        setPoolLimitForTests(0);
+        resetScreen();
+    }
+    runFormat = DocumentFormat{};
+}
+
 TEST_F(TextFileTest, HugeFileIsRefusedWithoutReadingItAll) {
     // 4 GB of zero bytes (a sparse file): reading it whole would take many
     // seconds and, kept, far more memory than the pool has.

@@ -2,13 +2,17 @@
 // directories, the directory search and its names, reading and saving.
 #include <gtest/gtest.h>
 #include <grp.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -146,6 +150,28 @@ TEST_F(DosTest, StartedInADirectoryWithAnAliasTheNameLineAgreesWithTheListing) {
     mapDriveForTests('D', root.c_str());
     selectDrive(DRIVE_D);
     EXPECT_EQ(search(0x10), listed);
+}
+
+// A directory of names that share their beginning: each alias number in
+// turn, the tail taking the base's room as the number grows, numbers taken
+// by own names skipped, and another extension counting on its own.
+TEST_F(DosTest, NamesSharingABeginningTakeEveryFreeNumberInTurn) {
+    writeHostFile(root / "LONGN~12", "");  // an own name an alias must not take
+    writeHostFile(root / "longnames.txt", "");
+    for (int i = 1; i <= 120; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "longnames-%03d", i);
+        fs::create_directory(root / name);
+    }
+    std::vector<std::string> expected{"LONGN~12", "LONGNA~1.TXT"};
+    for (int n = 1; n <= 121; ++n)
+        if (n != 12) expected.push_back((n < 10 ? "LONGNA~" : n < 100 ? "LONGN~" : "LONG~") + std::to_string(n));
+    std::vector<std::string> shown;
+    for (const Found& f : search(0x10))
+        if (f.name != "." && f.name != "..") shown.push_back(f.name);
+    std::sort(shown.begin(), shown.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(shown, expected);
 }
 
 TEST_F(DosTest, InvalidDrivesLeaveTheCurrentDriveAlone) {
@@ -603,26 +629,71 @@ TEST_F(DosTest, HostPathsOfNamesFollowDrivesDirectoriesAndAliases) {
     EXPECT_FALSE(fs::exists(root / "notes.txt"));
 }
 
+// The directory takes no new file: the file is written where it is, and
+// only once its old bytes are safe in the place named for them, which then
+// holds nothing more. With no place for them nothing is written.
 TEST_F(DosTest, SavingInPlaceWhereTheDirectoryTakesNoNewFile) {
     fs::create_directories(root / "shut");
+    fs::create_directories(root / "kept");
     writeHostFile(root / "shut" / "doc.txt", "a longer original text");
     fs::permissions(root, static_cast<fs::perms>(0755));
     fs::permissions(root / "shut" / "doc.txt", static_cast<fs::perms>(0666));
     fs::permissions(root / "shut", static_cast<fs::perms>(0555));
+    ASSERT_EQ(chown((root / "kept").c_str(), 65534, 65534), 0);
+    auto saveKeeping = [&](const char* name, const char* bytes, bool withPlace) {
+        FileHandle h = createFile(name);
+        if (h == NO_FILE) return false;
+        if (withPlace) keepOldBytesIn(h, (root / "kept").c_str(), "doc.old");
+        bool ok = writeFile(h, reinterpret_cast<const uint8_t*>(bytes), static_cast<int>(std::strlen(bytes)));
+        ok = commitFile(h) && ok;
+        closeFile(h);
+        return ok;
+    };
     int result = unprivileged([&] {
         if (writesDespitePermissions(root / "shut")) return PERMISSIONS_DO_NOT_BIND;
         int passed = 0;
-        if (save("shut\\doc.txt", "short")) passed |= 1;
-        if (!save("shut\\new.txt", "x")) passed |= 2;
+        if (!saveKeeping("shut\\doc.txt", "no copy, no save", false) && openAndRead("shut\\doc.txt") == "a longer original text")
+            passed |= 1;
+        if (saveKeeping("shut\\doc.txt", "short", true)) passed |= 2;
+        if (!save("shut\\new.txt", "x")) passed |= 4;
         FileHandle h = createFile("shut\\doc.txt");
-        if (h != NO_FILE && writeFile(h, reinterpret_cast<const uint8_t*>("abandoned"), 9)) passed |= 4;
+        if (h != NO_FILE && writeFile(h, reinterpret_cast<const uint8_t*>("abandoned"), 9)) passed |= 8;
         closeFile(h);
         return passed;
     });
     if (result < 0 || result == PERMISSIONS_DO_NOT_BIND) GTEST_SKIP() << "no user whom permissions bind";
-    EXPECT_EQ(result, 7) << "bit 1: saved in place, 2: no new file made, 4: abandoned save written";
+    EXPECT_EQ(result, 15) << "bit 1: refused without a place for the old bytes, 2: saved in place, 4: no new file "
+                             "made, 8: abandoned save written";
     EXPECT_EQ(readHostFile(root / "shut" / "doc.txt"), "short");
     EXPECT_EQ(hostNames(root / "shut"), std::vector<std::string>{"doc.txt"});
+    EXPECT_TRUE(hostNames(root / "kept").empty()) << "the old bytes go once the new ones are on disk";
+}
+
+// What saves killed part way left beside a file goes with the next save
+// there; a temporary in use (locked), another user's, one with a name of
+// another kind, and the user's own files stay. The Load dialog lists none
+// of the program's temporaries.
+TEST_F(DosTest, ASaveClearsWhatKilledSavesLeftAndTheListShowsNone) {
+    for (const char* name : {".quire-AbC123", ".quire-Zz0987", ".quire-busy12", ".quire-other1", ".quire-Xy9876-a.old",
+                             ".quire-ab", ".quirex", "doc.txt"})
+        writeHostFile(root / name, name);
+    ASSERT_EQ(chown((root / ".quire-other1").c_str(), 65534, 65534), 0);
+    fs::create_directory(root / ".quire-dir123");
+    // A save in progress elsewhere holds its temporary locked.
+    int busy = open((root / ".quire-busy12").c_str(), O_RDONLY);
+    ASSERT_GE(busy, 0);
+    ASSERT_EQ(flock(busy, LOCK_EX), 0);
+    // (The directory's name is too long to be shown: it goes by an alias.)
+    std::vector<Found> listed = search(0x1F);
+    ASSERT_EQ(listed.size(), 4u) << "the program's temporaries are not listed; a directory of that name is";
+    EXPECT_EQ(std::vector<Found>(listed.begin(), listed.begin() + 3),
+              (std::vector<Found>{{0x02, ".quire-ab"}, {0x02, ".quirex"}, {0x00, "doc.txt"}}));
+    EXPECT_EQ(listed[3].attributes, FILE_DIRECTORY | FILE_HIDDEN);
+    ASSERT_TRUE(save("doc.txt", "saved"));
+    close(busy);
+    EXPECT_EQ(hostNames(root), (std::vector<std::string>{".quire-Xy9876-a.old", ".quire-ab", ".quire-busy12",
+                                                         ".quire-dir123", ".quire-other1", ".quirex", "doc.txt"}));
+    EXPECT_EQ(readHostFile(root / "doc.txt"), "saved");
 }
 
 TEST_F(DosTest, FilesTheUserCannotWriteAreReadOnly) {

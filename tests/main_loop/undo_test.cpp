@@ -4,9 +4,27 @@
 #include <gtest/gtest.h>
 
 #include <cups/cups.h>
+#include <malloc.h>
+
+#include <fstream>
+#include <iterator>
+#include <optional>
 
 #include "main_loop/main_loop.h"
-#include "tests/files/file_fixture.h"
+#include "tests/files/own_places_fixture.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QUIRE_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUIRE_TEST_ASAN 1
+#endif
+#endif
+#if QUIRE_TEST_ASAN
+// The sanitizer's runtime keeps the count that mallinfo2() no longer sees
+// (declared here: gcc ships no header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace {
 
@@ -165,6 +183,62 @@ TEST_F(UndoTest, TheModifiedFlagFollowsTheSavedState) {
     EXPECT_EQ(documentLines(), (Lines{"qne", "two"}));
 }
 
+// The snapshot follows the modified flag: undo back to the text on disk
+// takes away the snapshot of what was undone, as a save would, so that
+// --recover offers nothing that is not unsaved work.
+class UndoSnapshotTest : public OwnPlacesTest {
+protected:
+    void SetUp() override {
+        OwnPlacesTest::SetUp();
+        cupsSetServer("/nonexistent/quire-undo.sock");
+        setIdleHook(takeSnapshot, 2000);
+    }
+    void TearDown() override {
+        removeSnapshot();
+        cupsSetServer(nullptr);
+        OwnPlacesTest::TearDown();
+    }
+    static void press(const Keys& keys) {
+        scriptKeys(keys);
+        runScript();
+    }
+    // The snapshot's text, or nothing when there is none.
+    static std::optional<std::string> snapshotText() {
+        std::vector<KeptCopy> copies;
+        EXPECT_TRUE(listKeptCopies(copies));
+        std::optional<std::string> text;
+        for (const KeptCopy& c : copies) {
+            if (c.kind != CopyKind::Snapshot) continue;
+            EXPECT_FALSE(text) << "one snapshot at most";
+            std::ifstream in(c.path, std::ios::binary);
+            text = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        return text;
+    }
+};
+
+TEST_F(UndoSnapshotTest, UndoBackToTheSavedTextTakesTheSnapshotAway) {
+    writeHostFile("F.TXT", "one\r\ntwo");
+    press({extended(SCAN_F3), ENTER_KEY});
+    ASSERT_EQ(documentLines(), (Lines{"one", "two"}));
+    press(text("xy") + Keys{IDLE_PAUSE});
+    ASSERT_EQ(snapshotText(), "xye\r\ntwo");
+    press(Keys{DOWN} + text("z") + Keys{IDLE_PAUSE, UNDO, IDLE_PAUSE});
+    EXPECT_EQ(snapshotText(), "xye\r\ntwo") << "one undo: still unsaved";
+    press({UNDO, IDLE_PAUSE});
+    EXPECT_FALSE(documentModified());
+    EXPECT_EQ(snapshotText(), std::nullopt) << "back at the file's text";
+    press({REDO, IDLE_PAUSE});
+    EXPECT_EQ(snapshotText(), "xye\r\ntwo") << "redone: unsaved again";
+
+    // The saved state reached by redo, past a save, counts the same.
+    press({extended(SCAN_F2), UNDO, IDLE_PAUSE});
+    EXPECT_EQ(snapshotText(), "one\r\ntwo");
+    press({REDO});
+    EXPECT_FALSE(documentModified());
+    EXPECT_EQ(snapshotText(), std::nullopt) << "redone to the saved text";
+}
+
 TEST_F(UndoTest, NewAndLoadStartANewHistory) {
     writeHostFile("A.TXT", "loaded");
     start({"abc"}, true);
@@ -202,14 +276,55 @@ TEST_F(UndoTest, TheOldestStepsGoBeyondTheBounds) {
     EXPECT_TRUE(documentModified());
 
     // Bytes: each deleted 255-character line takes its text into the
-    // history; a bound of about two of them keeps two.
-    setHistoryLimitsForTests(0, 800);
+    // history; a bound with room for two of them keeps two.
     setDocument(Lines(8, std::string(255, 'w')));
-    press(Keys(5, shiftCtrl(SCAN_LETTER_Y)));
+    press({shiftCtrl(SCAN_LETTER_Y)});
+    const size_t one = historyBytes();
+    press({shiftCtrl(SCAN_LETTER_Y)});
+    const size_t two = historyBytes();
+    ASSERT_GT(two, one);
+    const size_t bound = two + (two - one) / 2;
+    setHistoryLimitsForTests(0, bound);
+    press(Keys(3, shiftCtrl(SCAN_LETTER_Y)));
     EXPECT_EQ(undoableSteps(), 2u);
-    EXPECT_LE(historyBytes(), 800u);
+    EXPECT_LE(historyBytes(), bound);
     press({UNDO, UNDO, UNDO});
     EXPECT_EQ(editor.lineCount, 5);
+}
+
+// What the process has taken from the allocator, where it can tell.
+size_t allocatedBytes() {
+#if QUIRE_TEST_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+#endif
+}
+
+// The bound holds for the memory the history takes, not only for the
+// records it counts: the oldest steps give theirs back as they go. Many
+// large steps (a Copy Block and a Delete Block of 1,000 lines each, again
+// and again) pass through a bound of 4 MiB.
+TEST_F(UndoTest, TheMemoryItTakesStaysWithinTheBound) {
+    constexpr size_t BOUND = size_t{4} << 20;
+    Lines lines(1500, std::string(200, 'm'));
+    lines.push_back("end");
+    setDocument(lines);
+    setHistoryLimitsForTests(0, BOUND);
+    const size_t before = allocatedBytes();
+    for (int i = 0; i < 40; ++i) {
+        editor.blockBegin = 1;
+        editor.blockEnd = 1001;
+        press({extended(SCAN_CTRL_PGDN), shiftCtrl(SCAN_LETTER_O), shiftCtrl(SCAN_LETTER_D)});
+        ASSERT_EQ(editor.lineCount, 1501u);
+    }
+    EXPECT_LT(undoableSteps(), 80u) << "the bound dropped the oldest steps";
+    EXPECT_LE(historyBytes(), BOUND);
+    const size_t taken = allocatedBytes() - before;
+    EXPECT_LE(taken, BOUND + BOUND / 4) << "the history takes " << taken << " bytes";
+    press({UNDO, UNDO});
+    EXPECT_EQ(documentLines(), lines) << "the last Copy and Delete Block undone";
 }
 
 // A borrower of blocks (the Load dialog's list is one) holding a block that

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "console/console.h"
+#include "console/signals.h"
 #include "console/termination.h"
 #include "console/terminal/renderer.h"
 #include "console/terminal/terminal_program.h"
@@ -19,41 +20,20 @@ namespace {
 
 ShiftState lastShift = 0;
 TerminationHook terminationHook = nullptr;
+CrashHook crashHook = nullptr;
 bool farewellOpenLine = false;  // the farewell left the cursor mid-line
 const char* exitNote = nullptr;  // for standard error, after the farewell
 void (*idleHook)() = nullptr;
 int idleWaitMs = -1;
 
-constexpr int WAKING_SIGNALS[] = {SIGWINCH, SIGTERM, SIGHUP, SIGINT, SIGTSTP, SIGCONT};
-constexpr int TERMINATING_SIGNALS[] = {SIGTERM, SIGHUP, SIGINT};
-constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT};
-// Terminations that may arrive before the editor is back at the key wait.
-constexpr int TERMINATIONS_WAITED_FOR = 2;
-
-volatile sig_atomic_t terminations = 0;
-
-bool terminating(int sig) {
-    for (int t : TERMINATING_SIGNALS)
-        if (t == sig) return true;
-    return false;
-}
-
-sigset_t terminatingSet() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : TERMINATING_SIGNALS) sigaddset(&set, sig);
-    return set;
-}
-
+// Besides the termination signals, the ones the reader wakes for.
+constexpr int OTHER_WAKING_SIGNALS[] = {SIGWINCH, SIGTSTP, SIGCONT};
 void onWakingSignal(int sig) {
     int savedErrno = errno;
-    // Terminations are only recorded: a busy editor finishes its command and
-    // keeps the document at the key wait, however many arrive meanwhile
-    // (a hang-up often comes with a SIGTERM). Only one more than that says
-    // it is not coming back: restore now and go.
+    // Terminations are recorded for the key wait; one too many: restore now
+    // and go.
     (void)sessionSignalArrived(sig);
-    if (terminating(sig)) terminations = terminations + 1;
-    if (terminations > TERMINATIONS_WAITED_FOR) {
+    if (isTerminationSignal(sig) && countTermination()) {
         restoreSessionFromSignal();
         signal(sig, SIG_DFL);
         raise(sig);
@@ -61,29 +41,14 @@ void onWakingSignal(int sig) {
     errno = savedErrno;
 }
 
-void onCrash(int sig) {
-    restoreSessionFromSignal();
-    signal(sig, SIG_DFL);
-    raise(sig);  // delivered with the default action once the handler returns
-}
-
-alignas(16) char alternateStack[64 * 1024];
-
 void installHandlers() {
-    stack_t ss{};
-    ss.ss_sp = alternateStack;
-    ss.ss_size = sizeof alternateStack;
-    sigaltstack(&ss, nullptr);
-
-    sigset_t waking;
-    sigemptyset(&waking);
+    sigset_t waking = terminationSignalSet();
+    for (int sig : OTHER_WAKING_SIGNALS) sigaddset(&waking, sig);
     struct sigaction sa {};
     sa.sa_handler = onWakingSignal;
     sigemptyset(&sa.sa_mask);
-    for (int sig : WAKING_SIGNALS) {
-        sigaddset(&waking, sig);
-        sigaction(sig, &sa, nullptr);
-    }
+    for (int sig = 1; sig < NSIG; ++sig)
+        if (sigismember(&waking, sig) == 1) sigaction(sig, &sa, nullptr);
     setSessionSignals(waking);
 
     // A write past the file size limit, or to a printer connection that
@@ -92,11 +57,9 @@ void installHandlers() {
     signal(SIGXFSZ, SIG_IGN);
     signal(SIGPIPE, SIG_IGN);
 
-    struct sigaction crash {};
-    crash.sa_handler = onCrash;
-    crash.sa_flags = SA_ONSTACK | SA_RESETHAND;
-    sigemptyset(&crash.sa_mask);
-    for (int sig : CRASH_SIGNALS) sigaction(sig, &crash, nullptr);
+    // The terminal comes back first: whatever the hook manages, the user's
+    // shell is usable again.
+    installCrashHandlers(crashHook, restoreSessionFromSignal);
 }
 
 // The hook runs while the terminal is still ours; its report is printed
@@ -104,7 +67,7 @@ void installHandlers() {
 // terminations are held back from here on, so that none cuts the document
 // short while the hook keeps it.
 [[noreturn]] void endByTermination(int sig) {
-    sigset_t held = terminatingSet();
+    sigset_t held = terminationSignalSet();
     sigprocmask(SIG_BLOCK, &held, nullptr);
     runTerminationHook(terminationHook, restoreSession);
     dieBySignal(sig);
@@ -125,7 +88,7 @@ void suspend() {
 // meanwhile is taken at the wait that follows.
 void runIdleHook() {
     if (!idleHook) return;
-    sigset_t held = terminatingSet(), old;
+    sigset_t held = terminationSignalSet(), old;
     sigprocmask(SIG_BLOCK, &held, &old);
     idleHook();
     sigprocmask(SIG_SETMASK, &old, nullptr);
@@ -180,8 +143,9 @@ std::string standInNote(const SessionKey& k) {
 
 }  // namespace
 
-bool openTerminal(TerminationHook onTermination) {
+bool openTerminal(TerminationHook onTermination, CrashHook onCrash) {
     terminationHook = onTermination;
+    crashHook = onCrash;
     return openOn(true);
 }
 

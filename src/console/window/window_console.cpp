@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
+#include "console/signals.h"
 #include "console/termination.h"
 #include "console/utf8.h"
 #include "console/window/window_display.h"
@@ -36,22 +37,24 @@ bool clockRunning = false;
 // How long a wait may last at most: signals are noticed between waits.
 constexpr uint32_t LONGEST_WAIT_MS = 200;
 
-constexpr int ENDING_SIGNALS[] = {SIGHUP, SIGTERM, SIGINT};
-
 void onEndingSignal(int sig) {
-    if (endingSignal != 0) {
-        // Told twice: the first is not being handled, so go now.
+    // Recorded for the key wait; one too many: go now.
+    if (countTermination()) {
         signal(sig, SIG_DFL);
         raise(sig);
     }
-    endingSignal = sig;
+    if (endingSignal == 0) endingSignal = sig;
 }
 
-void installHandlers() {
+void installHandlers(CrashHook onCrash) {
     struct sigaction sa {};
     sa.sa_handler = onEndingSignal;
     sigemptyset(&sa.sa_mask);
-    for (int sig : ENDING_SIGNALS) sigaction(sig, &sa, nullptr);
+    const sigset_t ending = terminationSignalSet();
+    for (int sig = 1; sig < NSIG; ++sig)
+        if (sigismember(&ending, sig) == 1) sigaction(sig, &sa, nullptr);
+    // The window goes with the process: nothing to give back first.
+    installCrashHandlers(onCrash, nullptr);
     // A write past the file size limit, or to a printer connection that
     // closed, is a failed write the editor reports (the ERROR banner).
     signal(SIGXFSZ, SIG_IGN);
@@ -60,6 +63,9 @@ void installHandlers() {
 
 // The document is kept before the window goes, however it was closed.
 [[noreturn]] void endByTermination(int sig) {
+    // Further terminations wait until the document is kept.
+    const sigset_t held = terminationSignalSet();
+    sigprocmask(SIG_BLOCK, &held, nullptr);
     endingOnPurpose = true;
     // The window goes with the process: tearing it down first would only
     // give the X server a last chance to refuse a request, which ends the
@@ -111,7 +117,7 @@ void writeUtf8(std::FILE* out, const uint8_t* text, size_t length) {
 
 }  // namespace
 
-bool openWindow(TerminationHook onTermination) {
+bool openWindow(TerminationHook onTermination, CrashHook onCrash) {
     terminationHook = onTermination;
     char error[300];
     if (!loadConsoleFont(DEFAULT_FONT_PATH, font, error, sizeof error)) {
@@ -120,7 +126,7 @@ bool openWindow(TerminationHook onTermination) {
     }
     // Termination signals are ours: they keep the document before the end.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    installHandlers();
+    installHandlers(onCrash);
     if (!openDisplay(font, error, sizeof error)) {
         std::fprintf(stderr, "quire-window: %s\n", error);
         return false;

@@ -9,6 +9,7 @@
 // it; where the directory takes no new file, the target is written in place
 // as the last resort. Until the commit the target is untouched.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,10 @@ struct HostFile {
     bool failed = false;
     bool committed = false;
     bool synced = false;  // a private file's bytes are on disk and its handle closed
+    // Where a save in place keeps the target's old bytes (keepOldBytesIn);
+    // empty: beside the target.
+    std::string keepDirectory;
+    std::string keepName;
 };
 
 constexpr size_t FLUSH_SIZE = 64 * 1024;
@@ -130,21 +135,6 @@ std::string finalPathOf(const std::string& path) {
     return host.size() >= 3 && host[1] == ':' ? host : path;
 }
 
-bool readWhole(HANDLE h, std::vector<uint8_t>& out) {
-    LARGE_INTEGER size{};
-    LARGE_INTEGER start{};
-    if (!GetFileSizeEx(h, &size) || !SetFilePointerEx(h, start, nullptr, FILE_BEGIN)) return false;
-    out.resize(static_cast<size_t>(size.QuadPart));
-    size_t done = 0;
-    while (done < out.size()) {
-        DWORD piece = out.size() - done > 0x40000000 ? 0x40000000 : static_cast<DWORD>(out.size() - done);
-        DWORD got = 0;
-        if (!ReadFile(h, out.data() + done, piece, &got, nullptr) || got == 0) break;
-        done += got;
-    }
-    return done == out.size();
-}
-
 // Makes room on disk for `size` bytes without changing the file, so that
 // writing them in place cannot run out of space part way. True also where
 // the file system cannot reserve: the caller's other safeguards then stand.
@@ -168,43 +158,102 @@ HANDLE openTargetForWriting(const std::string& target) {
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// The last resort where no new file may be made beside the target. The
-// target keeps its old bytes until every new byte has its place on disk, and
-// gets them back should writing fail after all.
-bool commitInPlace(HostFile& file) {
-    HANDLE h = openTargetForWriting(file.target);
-    std::vector<uint8_t> original;
-    bool ok = h != INVALID_HANDLE_VALUE && readWhole(h, original) && reserveSpace(h, file.pending.size());
-    bool touched = ok;
-    ok = ok && overwriteWhole(h, file.pending);
-    if (touched && !ok) (void)overwriteWhole(h, original);
-    closeHandle(h);
-    file.pending.clear();
-    return ok;
+// Copies all of `from`, from its start, over `to` from its start.
+bool copyWhole(HANDLE from, HANDLE to) {
+    static uint8_t piece[FLUSH_SIZE];
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(from, start, nullptr, FILE_BEGIN) || !SetFilePointerEx(to, start, nullptr, FILE_BEGIN))
+        return false;
+    for (;;) {
+        DWORD n = 0;
+        if (!ReadFile(from, piece, sizeof piece, &n, nullptr)) return false;
+        if (n == 0) return true;
+        if (!writeAll(to, piece, n)) return false;
+    }
 }
 
-// A hard-linked target: its old bytes go to the backup file (`temp`) and to
-// disk first, then the new bytes over the target's own. Should writing them
-// fail, the old bytes are put back; should even that fail, the backup takes
-// the target's name, so that the name saved to still holds what it held.
-bool commitLinked(HostFile& file) {
+// The copy of a target's old bytes that a save in place keeps until the
+// new bytes are on disk.
+struct OldBytes {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    std::string path;
+    bool beside = false;  // in the target's own directory
+};
+
+bool fillOldBytes(OldBytes& copy, HANDLE target) {
+    if (copy.handle != INVALID_HANDLE_VALUE && copyWhole(target, copy.handle) && FlushFileBuffers(copy.handle))
+        return true;
+    closeHandle(copy.handle);
+    removeFile(copy.path);
+    copy = OldBytes{};
+    return false;
+}
+
+// The target's old bytes, whole and on disk: in the place keepOldBytesIn()
+// named, where the list of kept copies shows them; else beside the target.
+bool keepOldBytes(const HostFile& file, HANDLE target, OldBytes& copy) {
+    if (!file.keepDirectory.empty()) {
+        // Made only now, when a copy is needed; there already, it stays.
+        CreateDirectoryW(winPath(file.keepDirectory).c_str(), nullptr);
+        copy.handle = createTemporary(file.keepDirectory, copy.path, "-" + file.keepName);
+        if (fillOldBytes(copy, target)) return true;
+    }
+    copy.handle = createTemporary(parentOf(file.target), copy.path);
+    copy.beside = true;
+    return fillOldBytes(copy, target);
+}
+
+// The old bytes back over the target, and its old length.
+bool putBack(const OldBytes& copy, HANDLE target) {
+    return copyWhole(copy.handle, target) && SetEndOfFile(target) && FlushFileBuffers(target);
+}
+
+// Writes the new bytes over the target where it is (a hard-linked target,
+// or one whose directory takes no new file), once its old bytes are kept;
+// room is reserved first, the old bytes go back should writing fail after
+// all, and should even that fail a copy beside the target takes its name
+// while one in the state directory stays for the list of kept copies. The
+// copy goes once the target is whole on disk.
+bool writeInPlace(HostFile& file) {
+    if (file.failed) return false;
     HANDLE h = openTargetForWriting(file.target);
-    std::vector<uint8_t> original;
-    bool backedUp = h != INVALID_HANDLE_VALUE && readWhole(h, original) &&
-                    writeAll(file.handle, original.data(), original.size()) && FlushFileBuffers(file.handle);
-    closeHandle(file.handle);
-    bool written = backedUp && reserveSpace(h, file.pending.size());
+    OldBytes copy;
+    bool kept = h != INVALID_HANDLE_VALUE && keepOldBytes(file, h, copy);
+    bool written = kept && reserveSpace(h, file.pending.size());
     bool touched = written;
     written = written && overwriteWhole(h, file.pending);
     file.pending.clear();
-    bool whole = written || !touched;
-    if (!whole) whole = overwriteWhole(h, original);
+    bool whole = written || !touched || putBack(copy, h);
     closeHandle(h);
-    if (whole || !MoveFileExW(winPath(file.temp).c_str(), winPath(file.target).c_str(),
-                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        removeFile(file.temp);
-    file.temp.clear();
+    if (kept) {
+        closeHandle(copy.handle);
+        if (whole)
+            removeFile(copy.path);
+        else if (copy.beside)
+            MoveFileExW(winPath(copy.path).c_str(), winPath(file.target).c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    }
     return written && whole;
+}
+
+// What saves killed part way left beside a target: temporaries named as
+// saves name them that no process has open.
+void removeLeftTemporaries(const std::string& dir) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(winPath(dir + "/.quire-*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        std::string name = hostPathOfWide(found.cFileName);
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !isOwnTemporaryName(name.c_str()) ||
+            name.size() != TEMPORARY_PREFIX_LENGTH)
+            continue;
+        std::wstring path = winPath(dir + "/" + name);
+        HANDLE alone = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (alone == INVALID_HANDLE_VALUE) continue;  // in use
+        CloseHandle(alone);
+        DeleteFileW(path.c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
 }
 
 // The finished temporary file takes the target's place. ReplaceFileW moves
@@ -391,14 +440,28 @@ bool commitFile(FileHandle handle) {
     bool ok = false;
     switch (file->kind) {
         case FileKind::Replacing: ok = commitReplacement(*file); break;
-        case FileKind::InPlace: ok = !file->failed && commitInPlace(*file); break;
-        case FileKind::Linked: ok = commitLinked(*file); break;
+        case FileKind::InPlace: ok = writeInPlace(*file); break;
+        case FileKind::Linked:
+            // The file beside served to show that the directory takes one.
+            closeHandle(file->handle);
+            removeFile(file->temp);
+            file->temp.clear();
+            ok = writeInPlace(*file);
+            break;
         case FileKind::Private:  // named only by publishFile()
         case FileKind::Reading: break;
     }
     file->committed = ok;
     file->failed = !ok;
+    if (ok) removeLeftTemporaries(parentOf(file->target));
     return ok;
+}
+
+void keepOldBytesIn(FileHandle handle, const char* directory, const char* name) {
+    HostFile* file = fileOf(handle);
+    if (!file || std::strlen(name) > PRIVATE_NAME_MAX) return;
+    file->keepDirectory = directory;
+    file->keepName = name;
 }
 
 void closeFile(FileHandle handle) {
