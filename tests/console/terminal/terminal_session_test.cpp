@@ -160,6 +160,7 @@ TEST_F(TerminalSession, TheTerminalsAnswerDecidesTheKeypadAndNamesTheKeysInEffec
         {"\x1b[>24;279;0c\x1b[?63;1c", false, KeysInEffect::ModifyOtherKeys, {{0x50, 0x00}, {0x50, '2'}}},
         {"\x1b[>65;7006;1c\x1b[?65;1;9c", true, KeysInEffect::Legacy, {{0x50, '2'}, {0x50, '2'}}},
         {"\x1b[>84;0;0c\x1b[?1;2c", true, KeysInEffect::ModifyOtherKeysUnknown, {{0x50, '2'}, {0x03, '2'}}},
+        {"\x1b[>83;40900;0c\x1b[?1;2c", true, KeysInEffect::Legacy, {{0x50, '2'}, {0x03, '2'}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(printable(c.answer));
