@@ -1,15 +1,27 @@
-// Drives quire.exe through its console as a keyboard would: starts it in
-// this console, writes key records (virtual key, scan code, character and
-// control-key state, each press with its release and the modifiers' own
-// records) into the console input, and waits for it to end. The console
-// must be given back as it was: input mode, title and the screen buffer
-// with its size.
+// Drives quire.exe through its console as a keyboard and the system would:
+// starts it in this console, writes key records (virtual key, scan code,
+// character and control-key state, each press with its release and the
+// modifiers' own records) into the console input, or tells it of control
+// events as the system does, and waits for it to end. The console must be
+// given back as it was: input mode, title and the screen buffer with its
+// size.
 //
 //   inject_keys QUIRE.EXE FILE   runs the key script of this file; status 0
 //                                when quire.exe ended with 0 and the console
 //                                is as it was
+//   inject_keys --event EVENTS [--busy MS] QUIRE.EXE FILE
+//                                deletes the first character of FILE, then
+//                                tells quire.exe of each event of EVENTS
+//                                (close, logoff, shutdown, break, with
+//                                commas between), one right after the
+//                                other, and ends it as the system would;
+//                                with --busy, the editor's thread is held
+//                                for MS milliseconds from the first event;
+//                                status 0 when quire.exe ended itself in
+//                                time and the console is as it was
 //   inject_keys --short PATH     prints the 8.3 short name of PATH's entry
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -208,18 +220,21 @@ bool readState(ConsoleState& s) {
     return ok;
 }
 
-// The name line of the screen buffer the console shows: quire.exe's once
-// it has taken the console.
-std::wstring shownNameLine() {
+// Row `row` (0 the top) of the screen buffer the console shows: quire.exe's
+// once it has taken the console.
+std::wstring shownRow(SHORT row) {
     HANDLE out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                              OPEN_EXISTING, 0, nullptr);
     if (out == INVALID_HANDLE_VALUE) return {};
-    wchar_t row[80];
+    wchar_t text[80];
     DWORD got = 0;
-    ReadConsoleOutputCharacterW(out, row, 80, COORD{0, 24}, &got);
+    ReadConsoleOutputCharacterW(out, text, 80, COORD{0, row}, &got);
     CloseHandle(out);
-    return std::wstring(row, got);
+    return std::wstring(text, got);
 }
+
+constexpr SHORT FIRST_TEXT_ROW = 3;
+constexpr SHORT NAME_ROW = 24;
 
 int printShortName(const wchar_t* path) {
     wchar_t buffer[MAX_PATH];
@@ -230,42 +245,94 @@ int printShortName(const wchar_t* path) {
     return 0;
 }
 
-int run(const wchar_t* program, const wchar_t* file) {
+// Polls `done` every 20 ms for up to `ms`, giving up early should the
+// process end.
+template <typename Done>
+bool waitUntil(HANDLE process, DWORD ms, Done done) {
+    for (DWORD waited = 0; waited < ms; waited += 20) {
+        if (done()) return true;
+        if (WaitForSingleObject(process, 20) == WAIT_OBJECT_0) return done();
+    }
+    return done();
+}
+
+// quire.exe started in this console on `file`; what the console was
+// before in `before`. False, with the reason said, when it could not be
+// started or did not show the file's name: it is ended then.
+bool startQuire(const wchar_t* program, const wchar_t* file, ConsoleState& before, PROCESS_INFORMATION& child) {
     input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                         OPEN_EXISTING, 0, nullptr);
-    ConsoleState before;
     if (input == INVALID_HANDLE_VALUE || !readState(before)) {
         std::fprintf(stderr, "inject_keys: no console\n");
-        return 2;
+        return false;
     }
+    // The console is quire.exe's standard input, output and error, whatever
+    // this program's own output goes to.
+    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 &inherited, OPEN_EXISTING, 0, nullptr);
+    HANDLE keys = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                              OPEN_EXISTING, 0, nullptr);
     std::wstring command = std::wstring(L"\"") + program + L"\" " + file;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    PROCESS_INFORMATION child{};
-    if (!CreateProcessW(program, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child)) {
-        std::fprintf(stderr, "inject_keys: cannot start %ls (error %lu)\n", program, GetLastError());
-        return 2;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = keys;
+    startup.hStdOutput = console;
+    startup.hStdError = console;
+    bool started = console != INVALID_HANDLE_VALUE && keys != INVALID_HANDLE_VALUE &&
+                   CreateProcessW(program, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child);
+    DWORD error = GetLastError();
+    if (console != INVALID_HANDLE_VALUE) CloseHandle(console);
+    if (keys != INVALID_HANDLE_VALUE) CloseHandle(keys);
+    if (!started) {
+        std::fprintf(stderr, "inject_keys: cannot start %ls (error %lu)\n", program, error);
+        return false;
     }
     // Keys typed before the program reads the console would be its too,
     // but a start that fails must show as such: wait for its name line.
-    bool started = false;
-    for (int i = 0; i < 200 && !started; ++i) {
-        started = shownNameLine().find(file) != std::wstring::npos;
-        if (!started && WaitForSingleObject(child.hProcess, 100) == WAIT_OBJECT_0) break;
-    }
-    if (!started) {
+    if (!waitUntil(child.hProcess, 20000,
+                   [&] { return shownRow(NAME_ROW).find(file) != std::wstring::npos; })) {
         std::fprintf(stderr, "inject_keys: quire.exe did not show its name line\n");
         TerminateProcess(child.hProcess, 1);
-        return 1;
+        return false;
     }
-    script();
+    return true;
+}
+
+bool sendRecords(HANDLE process) {
     DWORD written = 0;
     if (!WriteConsoleInputW(input, records.data(), static_cast<DWORD>(records.size()), &written) ||
         written != records.size()) {
         std::fprintf(stderr, "inject_keys: the console took %lu of %zu key records\n", written, records.size());
-        TerminateProcess(child.hProcess, 1);
-        return 1;
+        TerminateProcess(process, 1);
+        return false;
     }
+    records.clear();
+    return true;
+}
+
+// Says whether the console is as it was before quire.exe started; true
+// when it is.
+bool consoleGivenBack(const ConsoleState& before) {
+    ConsoleState after;
+    bool read = readState(after);
+    bool sameBuffer = read && after.buffer.dwSize.X == before.buffer.dwSize.X &&
+                      after.buffer.dwSize.Y == before.buffer.dwSize.Y;
+    bool sameMode = read && after.inputMode == before.inputMode;
+    bool sameTitle = read && std::wcscmp(after.title, before.title) == 0;
+    std::printf("console input mode %s, title %s, screen buffer %s\n", sameMode ? "given back" : "changed",
+                sameTitle ? "given back" : "changed", sameBuffer ? "given back" : "changed");
+    return sameMode && sameTitle && sameBuffer;
+}
+
+int run(const wchar_t* program, const wchar_t* file) {
+    ConsoleState before;
+    PROCESS_INFORMATION child{};
+    if (!startQuire(program, file, before, child)) return 1;
+    script();
+    size_t sent = records.size();
+    if (!sendRecords(child.hProcess)) return 1;
     if (WaitForSingleObject(child.hProcess, 30000) != WAIT_OBJECT_0) {
         std::fprintf(stderr, "inject_keys: quire.exe did not end within 30 s\n");
         TerminateProcess(child.hProcess, 1);
@@ -273,24 +340,168 @@ int run(const wchar_t* program, const wchar_t* file) {
     }
     DWORD status = 1;
     GetExitCodeProcess(child.hProcess, &status);
-    ConsoleState after;
-    bool read = readState(after);
-    bool sameBuffer = read && after.buffer.dwSize.X == before.buffer.dwSize.X &&
-                      after.buffer.dwSize.Y == before.buffer.dwSize.Y;
-    bool sameMode = read && after.inputMode == before.inputMode;
-    bool sameTitle = read && std::wcscmp(after.title, before.title) == 0;
-    std::printf("quire.exe ended with status %lu; %zu key records; console input mode %s, title %s, "
-                "screen buffer %s\n",
-                status, records.size(), sameMode ? "given back" : "changed", sameTitle ? "given back" : "changed",
-                sameBuffer ? "given back" : "changed");
-    return status == 0 && sameMode && sameTitle && sameBuffer ? 0 : 1;
+    std::printf("quire.exe ended with status %lu; %zu key records; ", status, sent);
+    return consoleGivenBack(before) && status == 0 ? 0 : 1;
+}
+
+// ---- Control events, as the system delivers them ----
+
+struct ControlEvent {
+    const wchar_t* name;
+    DWORD event;
+    // The system ends the process when the event's handler returns, or
+    // when the time it allows has passed: five seconds for a close, from
+    // five to twenty for log-off and shutdown (the longest here). 0: the
+    // system ends nothing.
+    DWORD limitMs;
+};
+constexpr ControlEvent CONTROL_EVENTS[] = {
+    {L"close", CTRL_CLOSE_EVENT, 5000},
+    {L"logoff", CTRL_LOGOFF_EVENT, 20000},
+    {L"shutdown", CTRL_SHUTDOWN_EVENT, 20000},
+    {L"break", CTRL_BREAK_EVENT, 0},
+};
+// How long quire.exe may take to end after Ctrl-Break alone.
+constexpr DWORD BREAK_WAIT_MS = 30000;
+constexpr DWORD ENDED_BY_CONTROL = 0xC000013A;  // STATUS_CONTROL_C_EXIT: quire.exe's own end
+constexpr DWORD ENDED_BY_SYSTEM = 0xE5D;
+
+bool parseEvents(const wchar_t* list, std::vector<ControlEvent>& out) {
+    std::wstring rest = list;
+    while (!rest.empty()) {
+        size_t comma = rest.find(L',');
+        std::wstring name = rest.substr(0, comma);
+        rest = comma == std::wstring::npos ? std::wstring() : rest.substr(comma + 1);
+        const ControlEvent* found = nullptr;
+        for (const ControlEvent& e : CONTROL_EVENTS)
+            if (name == e.name) found = &e;
+        if (!found) return false;
+        out.push_back(*found);
+    }
+    return !out.empty();
+}
+
+// Where the dispatcher of control events, kernelbase's CtrlRoutine, is in
+// `pid`: the system starts each event's thread there, with the event as its
+// parameter. Null when it cannot be found.
+LPTHREAD_START_ROUTINE ctrlRoutineIn(DWORD pid) {
+    HMODULE own = GetModuleHandleW(L"kernelbase.dll");
+    FARPROC routine = own ? GetProcAddress(own, "CtrlRoutine") : nullptr;
+    if (!routine) return nullptr;
+    HANDLE modules = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid);
+    if (modules == INVALID_HANDLE_VALUE) return nullptr;
+    BYTE* base = nullptr;
+    MODULEENTRY32W module{};
+    module.dwSize = sizeof module;
+    for (BOOL more = Module32FirstW(modules, &module); more && !base; more = Module32NextW(modules, &module))
+        if (_wcsicmp(module.szModule, L"kernelbase.dll") == 0) base = module.modBaseAddr;
+    CloseHandle(modules);
+    if (!base) return nullptr;
+    auto offset = reinterpret_cast<BYTE*>(routine) - reinterpret_cast<BYTE*>(own);
+    return reinterpret_cast<LPTHREAD_START_ROUTINE>(base + offset);
+}
+
+// Tells quire.exe of `events` and ends it as the system would. Its main
+// thread, the editor's, is held for `busyMs` from the first event, as a
+// long command or a slow disk would hold it. True when it ended itself in
+// time.
+bool deliverEvents(const PROCESS_INFORMATION& child, const std::vector<ControlEvent>& events, DWORD busyMs) {
+    LPTHREAD_START_ROUTINE routine = ctrlRoutineIn(child.dwProcessId);
+    if (!routine) {
+        std::fprintf(stderr, "inject_keys: kernelbase's CtrlRoutine is not found in quire.exe\n");
+        TerminateProcess(child.hProcess, 1);
+        return false;
+    }
+    DWORD limit = 0;
+    std::vector<HANDLE> waitFor{child.hProcess};
+    std::vector<const ControlEvent*> threadEvent{nullptr};
+    bool held = busyMs > 0 && SuspendThread(child.hThread) != static_cast<DWORD>(-1);
+    ULONGLONG start = GetTickCount64();
+    for (const ControlEvent& e : events) {
+        HANDLE thread = CreateRemoteThread(child.hProcess, nullptr, 0, routine,
+                                           reinterpret_cast<LPVOID>(static_cast<ULONG_PTR>(e.event)), 0, nullptr);
+        if (!thread) {
+            std::fprintf(stderr, "inject_keys: no thread for %ls in quire.exe (error %lu)\n", e.name, GetLastError());
+            TerminateProcess(child.hProcess, 1);
+            return false;
+        }
+        waitFor.push_back(thread);
+        threadEvent.push_back(&e);
+        if (e.limitMs > 0 && (limit == 0 || e.limitMs < limit)) limit = e.limitMs;
+    }
+    const bool systemEnds = limit > 0;
+    if (!systemEnds) limit = BREAK_WAIT_MS;
+    for (;;) {
+        DWORD waited = static_cast<DWORD>(GetTickCount64() - start);
+        if (held && waited >= busyMs) {
+            ResumeThread(child.hThread);
+            held = false;
+        }
+        DWORD until = held ? busyMs : limit;
+        DWORD woke = waited >= limit ? WAIT_TIMEOUT
+                                     : WaitForMultipleObjects(static_cast<DWORD>(waitFor.size()), waitFor.data(),
+                                                              FALSE, waited >= until ? 0 : until - waited);
+        waited = static_cast<DWORD>(GetTickCount64() - start);
+        if (woke == WAIT_TIMEOUT && waited < limit) continue;
+        if (woke == WAIT_OBJECT_0) {
+            DWORD status = 0;
+            GetExitCodeProcess(child.hProcess, &status);
+            std::printf("quire.exe ended itself %lu ms after the first event, with status %08lX; ", waited, status);
+            return status == ENDED_BY_CONTROL;
+        }
+        if (woke == WAIT_TIMEOUT) {
+            TerminateProcess(child.hProcess, ENDED_BY_SYSTEM);
+            std::printf("quire.exe had not ended %lu ms after the first event: the system ended it; ", waited);
+            return false;
+        }
+        size_t i = woke - WAIT_OBJECT_0;
+        DWORD code = 0;
+        GetExitCodeThread(waitFor[i], &code);
+        // A thread the process's own end took has that end's status; one
+        // whose handler returned has the dispatcher's.
+        if (code != ENDED_BY_CONTROL && threadEvent[i]->limitMs > 0) {
+            TerminateProcess(child.hProcess, ENDED_BY_SYSTEM);
+            std::printf("the handler of %ls returned after %lu ms: the system ended quire.exe; ", threadEvent[i]->name,
+                        waited);
+            return false;
+        }
+        CloseHandle(waitFor[i]);
+        waitFor.erase(waitFor.begin() + static_cast<ptrdiff_t>(i));
+        threadEvent.erase(threadEvent.begin() + static_cast<ptrdiff_t>(i));
+    }
+}
+
+int runEvents(const wchar_t* list, DWORD busyMs, const wchar_t* program, const wchar_t* file) {
+    std::vector<ControlEvent> events;
+    if (!parseEvents(list, events)) {
+        std::fprintf(stderr, "inject_keys: events are close, logoff, shutdown or break, with commas between\n");
+        return 2;
+    }
+    ConsoleState before;
+    PROCESS_INFORMATION child{};
+    if (!startQuire(program, file, before, child)) return 1;
+    std::wstring shown = shownRow(FIRST_TEXT_ROW);
+    grey(VK_DELETE, 0x53);
+    if (!sendRecords(child.hProcess)) return 1;
+    // The document is changed once the first line shows it.
+    if (!waitUntil(child.hProcess, 20000, [&] { return shownRow(FIRST_TEXT_ROW) != shown; })) {
+        std::fprintf(stderr, "inject_keys: Del did not change the first line\n");
+        TerminateProcess(child.hProcess, 1);
+        return 1;
+    }
+    bool ended = deliverEvents(child, events, busyMs);
+    WaitForSingleObject(child.hProcess, INFINITE);
+    return consoleGivenBack(before) && ended ? 0 : 1;
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc == 3 && std::wcscmp(argv[1], L"--short") == 0) return printShortName(argv[2]);
+    if (argc == 5 && std::wcscmp(argv[1], L"--event") == 0) return runEvents(argv[2], 0, argv[3], argv[4]);
+    if (argc == 7 && std::wcscmp(argv[1], L"--event") == 0 && std::wcscmp(argv[3], L"--busy") == 0)
+        return runEvents(argv[2], static_cast<DWORD>(std::wcstoul(argv[4], nullptr, 10)), argv[5], argv[6]);
     if (argc == 3) return run(argv[1], argv[2]);
-    std::fprintf(stderr, "usage: inject_keys QUIRE.EXE FILE | --short PATH\n");
+    std::fprintf(stderr, "usage: inject_keys QUIRE.EXE FILE | --event EVENTS [--busy MS] QUIRE.EXE FILE | --short PATH\n");
     return 2;
 }

@@ -4,8 +4,10 @@
 // The console's close, log-off and shutdown events and Ctrl-Break come on a
 // thread of their own. They are only passed on: the editor's thread takes
 // them at its next wait for a key, where no command is half done, keeps
-// the document, gives the console back and ends, while the event's thread
-// holds the process open for as long as Windows allows.
+// the document, gives the console back and ends the process. The event's
+// thread never returns: once a handler of a close, log-off or shutdown
+// returns, Windows ends the process, and with it a recovery file still
+// being written.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -20,9 +22,10 @@
 
 namespace {
 
-// How long the event's thread waits for the document to be kept: Windows
-// ends a process five seconds after a close event.
-constexpr DWORD CLOSE_WAIT_MS = 4500;
+// Windows ends a process five seconds after a close event (log-off and
+// shutdown give five to twenty): should the editor's thread not have ended
+// it by then, the console is given back just before.
+constexpr DWORD GIVE_BACK_BY_MS = 4500;
 constexpr DWORD RECORDS_AT_ONCE = 64;
 // The console tells of a new buffer size, but not of a window made smaller
 // than the buffer: the window's size is looked at again this often.
@@ -45,7 +48,6 @@ ULONGLONG firstKeyAt = 0;
 bool clockRunning = false;
 
 HANDLE endRequested = nullptr;  // set by the control event's thread
-volatile LONG endingEvent = -1;
 UINT savedOutputCodePage = 0;
 
 void restoreOutputCodePage() {
@@ -63,16 +65,15 @@ BOOL WINAPI onConsoleControl(DWORD event) {
     case CTRL_SHUTDOWN_EVENT: break;
     default: return FALSE;
     }
-    // Told again while the first is not handled: go now.
-    if (InterlockedCompareExchange(&endingEvent, static_cast<LONG>(event), -1) != -1) {
-        giveConsoleBack();
-        return FALSE;
-    }
     SetEvent(endRequested);
-    bool asked = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
-    // The editor's thread ends the process once the document is kept.
-    Sleep(asked ? INFINITE : CLOSE_WAIT_MS);
-    giveConsoleBack();
+    // A further event waits here too: the document is kept once, and no
+    // event may cut it short. Ctrl-Break sets no time, and the console stays
+    // the editor's until the editor gives it back.
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
+        Sleep(GIVE_BACK_BY_MS);
+        giveConsoleBack();
+    }
+    Sleep(INFINITE);
     return TRUE;
 }
 
