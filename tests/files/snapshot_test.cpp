@@ -136,6 +136,28 @@ TEST_F(SnapshotTest, ExitNewAndALoadKeepWhatTheyLeaveBehind) {
     EXPECT_EQ(readHostFile("OTHER.TXT"), "other");
 }
 
+// Where no snapshot can be written (here the state directory would have to
+// be made under a file), New and Exit still throw nothing away: a recovery
+// file keeps the changes, as on a hang-up, and Exit says where.
+TEST_F(SnapshotTest, WhereNoSnapshotCanBeWrittenARecoveryFileKeepsTheChanges) {
+    const ScriptedKey F10 = extended(SCAN_F10), DOWN = extended(SCAN_DOWN);
+    writeHostFile("not-a-directory", "");
+    setenv("XDG_STATE_HOME", hostPath("not-a-directory/state").c_str(), 1);
+    scriptText("by New");
+    keys({F10, DOWN, DOWN, DOWN, ENTER_KEY});
+    EXPECT_FALSE(documentModified()) << "New";
+    EXPECT_EQ(readHostFile("NONAME.DOC.save"), "by New");
+
+    scriptText("by Exit");
+    scriptKeys({F10, DOWN, DOWN, DOWN, DOWN, DOWN, ENTER_KEY});
+    std::string row24 = rowText(24);
+    row24.erase(row24.find_last_not_of(std::string(" \0", 2)) + 1);
+    EXPECT_THROW(runMainLoop(), ProcessExited);
+    EXPECT_EQ(readHostFile("NONAME.DOC.save2"), "by Exit");
+    EXPECT_EQ(exitNote, "quire: the changes to " + row24 + " that were not saved are kept in " +
+                            hostPath("NONAME.DOC.save2") + "\n");
+}
+
 TEST_F(SnapshotTest, NothingUnsavedNothingKeptNothingSaid) {
     const ScriptedKey F10 = extended(SCAN_F10), DOWN = extended(SCAN_DOWN);
     typeThenPause("saved");
