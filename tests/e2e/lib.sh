@@ -87,6 +87,8 @@ e2e_cleanup() {
         panes+=("$pid" $(pgrep -s "$pid"))
     done
     tmux -L "$E2E_SOCKET" kill-server >/dev/null 2>&1
+    # tmux leaves its socket behind when its server ends.
+    rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$E2E_SOCKET"
     e2e_end "" "${panes[@]}"
     for c in "${E2E_CLEANUP[@]}"; do eval "$c" >/dev/null 2>&1; done
     e2e_end TERM "${started[@]}" $(e2e_in_scratch)

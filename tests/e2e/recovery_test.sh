@@ -196,8 +196,9 @@ run_quire
 send_keys -l "new"
 wait_for "new" || fail "pruning: typed text did not show"
 check "pruning: a snapshot of this run" wait_until "ls '$state'" "pruning%2FNONAME.DOC@" 6
+# The old ones go once the new snapshot is in place: waited for.
 check "pruning: snapshots of more than 30 days are gone, unfinished ones too" \
-    test ! -e "$state/$old_doc@1-1" -a ! -e "$state/.quire-AbC123-$old_doc@2-2"
+    wait_until "test -e '$state/$old_doc@1-1' -o -e '$state/.quire-AbC123-$old_doc@2-2' || echo gone" gone 6
 check "pruning: one of 29 days stays, and recovery files and old bytes stay whatever their age" \
     test -e "$state/$old_doc@3-3" -a -e "$state/$old_doc.save" -a -e "$state/.quire-Xy9876-$old_doc.old"
 send_keys F2
