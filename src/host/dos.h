@@ -112,7 +112,9 @@ FileHandle createHostFile(const char* hostPath);
 // The program's state directory: $XDG_STATE_HOME/quire when that variable
 // holds an absolute path, else ~/.local/state/quire; made (mode 0700) when
 // missing, and closed to others when it was not. False when it cannot be
-// made or is not a directory of the user's own.
+// made or is not a directory of the user's own; a missing one is not made
+// inside another user's directory (a root-owned .local in a user's home
+// would shut that user out of their own).
 bool stateDirectory(char out[HOST_PATH_SIZE]);
 // stateDirectory()'s path, without making the directory or looking at it.
 bool stateDirectoryName(char out[HOST_PATH_SIZE]);

@@ -279,4 +279,22 @@ TEST_F(SnapshotTest, TheStateDirectoryFollowsTheConventionAndStaysPrivate) {
     EXPECT_EQ(entriesBelow(directory / "home").size(), 0u);
 }
 
+// Root with another user's home (sudo -E): a state directory made there
+// would be root's, and that user's own quire could use it no more. Neither
+// the editor nor a crash handler makes one inside another user's directory.
+TEST_F(SnapshotTest, NoStateDirectoryIsMadeInAnotherUsersHome) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a directory to another user needs root";
+    const fs::path home = directory / "ann";
+    fs::create_directory(home);
+    ASSERT_EQ(chown(home.c_str(), 65534, 65534), 0);
+    setenv("HOME", home.c_str(), 1);
+    unsetenv("XDG_STATE_HOME");
+    char path[HOST_PATH_SIZE];
+    EXPECT_FALSE(stateDirectory(path));
+    SignalSafeFile file;
+    EXPECT_FALSE(createFileFromSignal(file, (home / ".local/state/quire").c_str(), "NONAME.DOC.save"));
+    closeFromSignal(file);
+    EXPECT_FALSE(fs::exists(home / ".local"));
+}
+
 }  // namespace
