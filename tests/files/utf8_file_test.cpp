@@ -218,21 +218,25 @@ TEST_F(Utf8FileTest, TheFormatIsTheDocumentsFromItsLoadToTheNextLoadOrNew) {
     EXPECT_EQ(documentFormat, runFormat);
 }
 
+// A Ctrl-Z would be dropped at the next load, and an LF typed into a line
+// (Ctrl-J, Ctrl-Enter) would come back as a line end where LF ends lines.
 TEST_F(Utf8FileTest, ACharacterTheDocumentCannotGiveBackDoesNothing) {
-    const std::string ctrlZ = "\x1A";
     struct Case {
         TextEncoding encoding;
+        bool lfLineEnds;
         Lines after;
     } cases[] = {
-        {TextEncoding::Utf8, {"ab"}},  // a Ctrl-Z would be dropped at the next load
-        {TextEncoding::Cp437, {"a\x1A\x1A" "b"}},
+        {TextEncoding::Utf8, false, {"a\nb"}},
+        {TextEncoding::Utf8, true, {"ab"}},
+        {TextEncoding::Cp437, false, {"a\x1A\n\x1A" "b"}},
+        {TextEncoding::Cp437, true, {"a\x1A\x1A" "b"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.encoding));
-        useFormat(c.encoding, false);
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.encoding)) + (c.lfLineEnds ? " LF" : " CR LF"));
+        useFormat(c.encoding, c.lfLineEnds);
         setDocument({""});
-        scriptText("a" + ctrlZ);
-        scriptPaste(ctrlZ + "b");
+        scriptText("a\x1A\n");
+        scriptPaste("\x1A" "b");
         dispatchScript();
         EXPECT_EQ(documentLines(), c.after);
     }
