@@ -35,8 +35,7 @@ void onWakingSignal(int sig) {
     (void)sessionSignalArrived(sig);
     if (isTerminationSignal(sig) && countTermination()) {
         restoreSessionFromSignal();
-        signal(sig, SIG_DFL);
-        raise(sig);
+        raiseWithDefaultAction(sig);
     }
     errno = savedErrno;
 }
@@ -44,11 +43,11 @@ void onWakingSignal(int sig) {
 void installHandlers() {
     sigset_t waking = terminationSignalSet();
     for (int sig : OTHER_WAKING_SIGNALS) sigaddset(&waking, sig);
+    installTerminationHandler(onWakingSignal);
     struct sigaction sa {};
     sa.sa_handler = onWakingSignal;
     sigemptyset(&sa.sa_mask);
-    for (int sig = 1; sig < NSIG; ++sig)
-        if (sigismember(&waking, sig) == 1) sigaction(sig, &sa, nullptr);
+    for (int sig : OTHER_WAKING_SIGNALS) sigaction(sig, &sa, nullptr);
     setSessionSignals(waking);
 
     // A write past the file size limit, or to a printer connection that
@@ -68,7 +67,7 @@ void installHandlers() {
 // short while the hook keeps it.
 [[noreturn]] void endByTermination(int sig) {
     sigset_t held = terminationSignalSet();
-    sigprocmask(SIG_BLOCK, &held, nullptr);
+    holdSignals(SIG_BLOCK, &held, nullptr);
     runTerminationHook(terminationHook, restoreSession);
     dieBySignal(sig);
 }
@@ -89,9 +88,9 @@ void suspend() {
 void runIdleHook() {
     if (!idleHook) return;
     sigset_t held = terminationSignalSet(), old;
-    sigprocmask(SIG_BLOCK, &held, &old);
+    holdSignals(SIG_BLOCK, &held, &old);
     idleHook();
-    sigprocmask(SIG_SETMASK, &old, nullptr);
+    holdSignals(SIG_SETMASK, &old, nullptr);
 }
 
 SessionWake waitForKey(SessionKey& key) {

@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "console/signals.h"
 #include "console/terminal/key_decoder.h"
 #include "console/terminal/renderer.h"
 
@@ -206,16 +207,16 @@ enum class Input { Bytes, TimedOut, Interrupted, Gone };
 // flags for the reader (`checkFlags` false) instead of spinning on them.
 Input waitAndRead(int timeoutMs, bool checkFlags = true) {
     sigset_t old;
-    sigprocmask(SIG_BLOCK, &session.signals, &old);
+    holdSignals(SIG_BLOCK, &session.signals, &old);
     if (checkFlags && (terminateSignal || suspendRequested || continued || resized)) {
-        sigprocmask(SIG_SETMASK, &old, nullptr);
+        holdSignals(SIG_SETMASK, &old, nullptr);
         return Input::Interrupted;
     }
     pollfd pfd{session.options.inFd, POLLIN, 0};
     timespec ts{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
     int ready = ppoll(&pfd, 1, timeoutMs < 0 ? nullptr : &ts, &old);
     int pollErrno = errno;
-    sigprocmask(SIG_SETMASK, &old, nullptr);
+    holdSignals(SIG_SETMASK, &old, nullptr);
     if (ready < 0) return pollErrno == EINTR ? Input::Interrupted : Input::Gone;
     if (ready == 0) return Input::TimedOut;
     uint8_t buffer[READ_CHUNK];
