@@ -72,7 +72,7 @@ enable_testing()
 set(QUIRE_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
 set(QUIRE_WINE_RUN bash ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh ${QUIRE_WINE_PREFIX})
 # The prefix is made once, before the tests that use it.
-add_test(NAME wine_prefix COMMAND ${QUIRE_WINE_RUN} wineboot --init)
+add_test(NAME wine_prefix COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-prefix.sh ${QUIRE_WINE_PREFIX})
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
 add_test(NAME windows_unit COMMAND ${QUIRE_WINE_RUN} $<TARGET_FILE:quire_tests>)
 set_tests_properties(windows_unit PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
@@ -82,9 +82,16 @@ set_tests_properties(windows_unit PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
 add_executable(inject_keys ${PROJECT_SOURCE_DIR}/tests/windows/inject_keys.cpp)
 target_link_options(inject_keys PRIVATE -municode)
 file(GLOB QUIRE_WINDOWS_E2E_TESTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/e2e/windows/*_test.sh)
+# Wine's spooler keeps the printers of the CUPS server a program reaches in
+# the prefix's registry, which every run shares: the tests that print, each
+# with a scheduler of its own, take turns.
+set(QUIRE_WINDOWS_PRINTING_TESTS console_print_test console_session_test)
 foreach(script ${QUIRE_WINDOWS_E2E_TESTS})
   get_filename_component(script_name ${script} NAME_WE)
   add_test(NAME e2e_windows_${script_name}
            COMMAND bash ${script} $<TARGET_FILE:quire> $<TARGET_FILE:inject_keys> ${QUIRE_WINE_PREFIX})
   set_tests_properties(e2e_windows_${script_name} PROPERTIES LABELS e2e FIXTURES_REQUIRED wine TIMEOUT 300)
+  if(script_name IN_LIST QUIRE_WINDOWS_PRINTING_TESTS)
+    set_tests_properties(e2e_windows_${script_name} PROPERTIES RESOURCE_LOCK wine_printers)
+  endif()
 endforeach()

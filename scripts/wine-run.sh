@@ -6,9 +6,9 @@ set -u
 export WINEPREFIX="$1"
 shift
 # No messages of Wine's own, and no offer to install .NET or a browser
-# engine when the prefix is made.
+# engine when the prefix is made; the caller's overrides come on top.
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree=;mshtml="
+export WINEDLLOVERRIDES="mscoree=;mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
 mkdir -p "$WINEPREFIX"
 wine "$@"
 status=$?
