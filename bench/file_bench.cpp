@@ -93,31 +93,17 @@ bool load(const char* name = INPUT) {
     return loaded;
 }
 
-void BM_LoadMegabyteFile(benchmark::State& state) {
-    prepare();
+// Loads `name` again and again, read as `encoding`.
+void BM_LoadMegabyte(benchmark::State& state, TextEncoding encoding, const char* name) {
+    prepare(encoding);
     for (auto _ : state)
-        if (!load()) state.SkipWithError("load failed");
-    state.counters["lines"] = editor.lineCount;
-}
-BENCHMARK(BM_LoadMegabyteFile)->Unit(benchmark::kMillisecond);
-
-void BM_LoadMegabyteUtf8File(benchmark::State& state) {
-    prepare(TextEncoding::Utf8);
-    for (auto _ : state)
-        if (!load(UTF8_INPUT)) state.SkipWithError("load failed");
+        if (!load(name)) state.SkipWithError("load failed");
     state.counters["lines"] = editor.lineCount;
     runFormat = DocumentFormat{};
 }
-BENCHMARK(BM_LoadMegabyteUtf8File)->Unit(benchmark::kMillisecond);
-
-void BM_LoadMegabyteLatinUtf8File(benchmark::State& state) {
-    prepare(TextEncoding::Utf8);
-    for (auto _ : state)
-        if (!load(LATIN_INPUT)) state.SkipWithError("load failed");
-    state.counters["lines"] = editor.lineCount;
-    runFormat = DocumentFormat{};
-}
-BENCHMARK(BM_LoadMegabyteLatinUtf8File)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadMegabyte, File, TextEncoding::Cp437, INPUT)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadMegabyte, Utf8File, TextEncoding::Utf8, UTF8_INPUT)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadMegabyte, LatinUtf8File, TextEncoding::Utf8, LATIN_INPUT)->Unit(benchmark::kMillisecond);
 
 // `quire BENCH.TXT` from its command line to the document shown: the
 // file's checks and its load.

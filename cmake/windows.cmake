@@ -72,7 +72,7 @@ enable_testing()
 set(QUIRE_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
 set(QUIRE_WINE_RUN bash ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh ${QUIRE_WINE_PREFIX})
 # The prefix is made once, before the tests that use it.
-add_test(NAME wine_prefix COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-prefix.sh ${QUIRE_WINE_PREFIX})
+add_test(NAME wine_prefix COMMAND bash ${PROJECT_SOURCE_DIR}/tests/windows/wine_prefix.sh ${QUIRE_WINE_PREFIX})
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
 add_test(NAME windows_unit COMMAND ${QUIRE_WINE_RUN} $<TARGET_FILE:quire_tests>)
 set_tests_properties(windows_unit PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)

@@ -9,8 +9,9 @@ packages=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev l
 # quire-window builds with SDL2 and zlib and draws console-data's VGA font;
 # without them the build leaves out only that program.
 window_packages=(libsdl2-dev zlib1g-dev console-data)
-# The Debian packages (make deb) build with debhelper, quire-window included.
-deb_packages=(dpkg-dev debhelper "${window_packages[@]}")
+# The Debian packages (make deb) build with debhelper, quire-window included;
+# dpkg-buildpackage refuses to start without build-essential.
+deb_packages=(dpkg-dev debhelper build-essential "${window_packages[@]}")
 if [[ "${1:-}" == "--window" ]]; then
     packages+=("${window_packages[@]}")
 fi

@@ -9,6 +9,10 @@ shift
 # engine when the prefix is made; the caller's overrides come on top.
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree=;mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
+# Wine spells Windows names on the host in the locale's character set: in
+# the C locale a name such as über.txt cannot be made at all. The tests'
+# names are UTF-8 on the host, whatever locale the run was started in.
+[[ "$(locale charmap 2>/dev/null)" == UTF-8 ]] || export LC_ALL=C.UTF-8
 mkdir -p "$WINEPREFIX"
 wine "$@"
 status=$?

@@ -18,11 +18,18 @@
 
 #include "console/termination.h"
 
-// Adds every termination signal to `set`.
+// Adds every termination signal to `set`, the real-time signals that the C
+// library keeps for itself included (which sigprocmask() would leave out:
+// hold such a set with holdSignals()).
 void addTerminationSignals(sigset_t& set);
 // The set of every termination signal.
 sigset_t terminationSignalSet();
 bool isTerminationSignal(int sig);
+// Installs `handler` for every termination signal, the library's own
+// included.
+void installTerminationHandler(void (*handler)(int));
+// sigprocmask() that leaves no signal out of `set`. Async-signal-safe.
+void holdSignals(int how, const sigset_t* set, sigset_t* old);
 // For a handler: counts a termination signal that has arrived. A busy
 // editor finishes its command and keeps the document at its next key wait,
 // however many arrive meanwhile (a hang-up often comes with a SIGTERM), so

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -13,6 +14,39 @@ namespace {
 constexpr int TERMINATION_SIGNALS[] = {SIGHUP,  SIGINT,  SIGTERM, SIGUSR1, SIGUSR2,   SIGALRM,
                                        SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL, SIGPWR, SIGSTKFLT};
 constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGQUIT};
+
+// The C library keeps the kernel's first real-time signals (32 and 33
+// with glibc, below its SIGRTMIN) for its threads: its sigaction() and
+// sigaddset() refuse them and its sigprocmask() leaves them out. Sent from
+// outside (kill -32), they end the process all the same, so they are
+// handled, held back and given their default action again through the
+// kernel's own calls.
+constexpr int KERNEL_FIRST_REALTIME = 32;
+bool keptByLibrary(int sig) { return sig >= KERNEL_FIRST_REALTIME && sig < SIGRTMIN; }
+
+// The kernel's record of a signal's action, copied whole: its layout is the
+// architecture's, and never looked into.
+struct KernelAction {
+    alignas(16) unsigned char bytes[64];
+};
+// The kernel's signal set: as many bytes as its signals need.
+constexpr size_t KERNEL_SET_SIZE = (_NSIG - 1) / 8;
+constexpr int LIBRARY_SIGNALS_MAX = 8;
+KernelAction libraryDefaults[LIBRARY_SIGNALS_MAX];
+bool libraryHandled = false;
+
+bool kernelAction(int sig, const KernelAction* set, KernelAction* old) {
+    return syscall(SYS_rt_sigaction, sig, set, old, KERNEL_SET_SIZE) == 0;
+}
+
+// sigaddset() for any signal of the kernel's. Async-signal-safe.
+void addSignal(sigset_t& set, int sig) {
+    constexpr size_t BITS = 8 * sizeof(unsigned long);
+    unsigned long words[sizeof(sigset_t) / sizeof(unsigned long)];
+    std::memcpy(words, &set, sizeof words);
+    words[(sig - 1) / BITS] |= 1UL << ((sig - 1) % BITS);
+    std::memcpy(&set, words, sizeof words);
+}
 
 // Terminations that may arrive before the editor is back at the key wait.
 constexpr int TERMINATIONS_WAITED_FOR = 2;
@@ -45,7 +79,27 @@ void onCrash(int sig) {
 
 void addTerminationSignals(sigset_t& set) {
     for (int sig : TERMINATION_SIGNALS) sigaddset(&set, sig);
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&set, sig);
+    for (int sig = KERNEL_FIRST_REALTIME; sig <= SIGRTMAX; ++sig) addSignal(set, sig);
+}
+
+void installTerminationHandler(void (*handler)(int)) {
+    struct sigaction sa {};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : TERMINATION_SIGNALS) sigaction(sig, &sa, nullptr);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaction(sig, &sa, nullptr);
+    // The library's own take the very action the library just set for
+    // SIGTERM, as the kernel holds it (its return path included).
+    KernelAction like;
+    if (!kernelAction(SIGTERM, nullptr, &like)) return;
+    for (int sig = KERNEL_FIRST_REALTIME; keptByLibrary(sig) && sig - KERNEL_FIRST_REALTIME < LIBRARY_SIGNALS_MAX; ++sig)
+        if (!kernelAction(sig, &like, &libraryDefaults[sig - KERNEL_FIRST_REALTIME])) return;
+    libraryHandled = true;
+}
+
+void holdSignals(int how, const sigset_t* set, sigset_t* old) {
+    // The kernel's call: the library's would drop its own signals from `set`.
+    syscall(SYS_rt_sigprocmask, how, set, old, KERNEL_SET_SIZE);
 }
 
 sigset_t terminationSignalSet() {
@@ -61,7 +115,7 @@ bool countTermination() {
 }
 
 bool isTerminationSignal(int sig) {
-    if (sig >= SIGRTMIN && sig <= SIGRTMAX) return true;
+    if (sig >= KERNEL_FIRST_REALTIME && sig <= SIGRTMAX) return true;
     for (int t : TERMINATION_SIGNALS)
         if (t == sig) return true;
     return false;
@@ -78,6 +132,7 @@ void installCrashHandlers(CrashHook hook, void (*giveBack)()) {
     crash.sa_handler = onCrash;
     crash.sa_flags = SA_ONSTACK | SA_RESETHAND;
     sigfillset(&crash.sa_mask);
+    addTerminationSignals(crash.sa_mask);  // the library's own too
     for (int sig : CRASH_SIGNALS) sigaction(sig, &crash, nullptr);
 }
 
@@ -92,11 +147,12 @@ void runTerminationHook(TerminationHook hook, void (*giveBack)()) {
 }
 
 void raiseWithDefaultAction(int sig) {
-    signal(sig, SIG_DFL);
+    if (!keptByLibrary(sig)) signal(sig, SIG_DFL);
+    else if (libraryHandled) kernelAction(sig, &libraryDefaults[sig - KERNEL_FIRST_REALTIME], nullptr);
     sigset_t only;
     sigemptyset(&only);
-    sigaddset(&only, sig);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    addSignal(only, sig);
+    holdSignals(SIG_UNBLOCK, &only, nullptr);
     raise(sig);
 }
 

@@ -28,7 +28,8 @@ using CrashHook = void (*)(char* report);
 
 // Delivers `sig` to the process with the signal's default action, as if no
 // handler had been installed, and returns if that action lets it go on
-// (SIGTSTP, once continued). The handler stays removed.
+// (SIGTSTP, once continued). The handler stays removed. Async-signal-safe:
+// in a handler of `sig` too, which then ends by that action.
 void raiseWithDefaultAction(int sig);
 // The same for a signal that ends the process (exit status 128 + sig should
 // it not end it).

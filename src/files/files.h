@@ -208,12 +208,16 @@ void documentSaved();
 // The document is about to be replaced (New, a load) or left (Exit): when
 // it holds changes not saved, its present state is kept as a snapshot in
 // the state directory (the process's snapshot brought up to date), which no
-// later snapshot replaces or removes; nothing is asked. True when a
-// snapshot holds the document as it is now.
+// later snapshot replaces or removes; nothing is asked. Where no snapshot
+// can be written (the state directory cannot be had, or is full) it goes
+// to a recovery file instead, as writeRecoveryFile() writes one. True when
+// one of them holds the document as it is now.
 bool keepUnsavedDocument();
 // keepUnsavedDocument() for Exit: the line that says so on standard error
 // ("PROGRAM: the changes to PATH that were not saved are kept; quire
-// --recover lists them"), or nullptr when nothing needed keeping.
+// --recover lists them", "... are kept in FILE" for a recovery file, or
+// that they could not be kept anywhere), or nullptr when nothing needed
+// keeping.
 const char* keepUnsavedDocumentAtExit();
 
 // After a crash (or SIGQUIT), from the signal handler: the document as the

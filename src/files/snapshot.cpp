@@ -23,8 +23,12 @@ unsigned documentsLeft = 0;         // snapshots left behind by New and loads
 // The copy the document's text was taken from, removed by the next save;
 // empty when none.
 char takenCopy[HOST_PATH_SIZE];
-// What Exit leaves for standard error.
-char exitNote[HOST_PATH_SIZE + 128];
+// What Exit leaves for standard error: a path as row 24 shows it, and
+// perhaps a recovery file's.
+char exitNote[2 * HOST_PATH_SIZE + 128];
+// The recovery file that kept the document where no snapshot could, or
+// empty.
+char keptInstead[HOST_PATH_SIZE];
 
 constexpr int64_t SNAPSHOT_LIFETIME_SECONDS = 30 * 24 * 60 * 60;
 bool pruned = false;  // old snapshots have been looked for in this run
@@ -87,21 +91,44 @@ void removeSnapshot() {
     snapshotPath[0] = 0;
 }
 
-bool keepUnsavedDocument() {
+namespace {
+
+enum class Kept { Nothing, InSnapshot, InRecoveryFile, Lost };
+
+// Where no snapshot can hold the document (the state directory cannot be
+// had, or takes nothing more) it goes to a recovery file as on a hang-up,
+// rather than nowhere.
+Kept keepDocument() {
     takenCopy[0] = 0;
-    if (!documentModified()) return false;
+    keptInstead[0] = 0;
+    if (!documentModified()) return Kept::Nothing;
     takeSnapshot();
     bool kept = snapshotPath[0] != 0 && snapshotChanges == lineStoreChanges();
     // Whatever it holds is no longer this process's to replace or remove.
     if (snapshotPath[0] != 0) ++documentsLeft;
     snapshotPath[0] = 0;
-    return kept;
+    if (kept) return Kept::InSnapshot;
+    const WorkingLine line = workingLine;
+    const LinePosition position = linePosition;
+    RecoveryOutcome outcome = writeRecoveryFile(keptInstead);
+    workingLine = line;
+    restoreLinePosition(position);
+    if (outcome == RecoveryOutcome::NotNeeded) return Kept::Nothing;
+    return outcome == RecoveryOutcome::Written ? Kept::InRecoveryFile : Kept::Lost;
+}
+
+}  // namespace
+
+bool keepUnsavedDocument() {
+    Kept kept = keepDocument();
+    return kept == Kept::InSnapshot || kept == Kept::InRecoveryFile;
 }
 
 const char* keepUnsavedDocumentAtExit() {
-    if (!keepUnsavedDocument()) return nullptr;
+    const Kept kept = keepDocument();
+    if (kept == Kept::Nothing) return nullptr;
     // The path on row 24 as the user reads it there, else the host's.
-    static char shown[HOST_PATH_SIZE];
+    static char shown[HOST_PATH_SIZE], where[HOST_PATH_SIZE];
     if (pathText.length > 0) {
         size_t length = strnlen(reinterpret_cast<const char*>(pathText.text), pathText.length);
         escapeCp437(pathText.text, length, shown, sizeof shown);
@@ -110,9 +137,25 @@ const char* keepUnsavedDocumentAtExit() {
         if (!documentHostPath(document)) std::snprintf(document, sizeof document, "%s", "the document");
         escapeControls(document, shown, sizeof shown);
     }
-    std::snprintf(exitNote, sizeof exitNote,
-                  "%s: the changes to %s that were not saved are kept; quire --recover lists them\n",
-                  consoleProgramName(), shown);
+    const char* program = consoleProgramName();
+    switch (kept) {
+    case Kept::InSnapshot:
+        std::snprintf(exitNote, sizeof exitNote,
+                      "%s: the changes to %s that were not saved are kept; quire --recover lists them\n", program,
+                      shown);
+        break;
+    case Kept::InRecoveryFile:
+        escapeControls(keptInstead, where, sizeof where);
+        std::snprintf(exitNote, sizeof exitNote, "%s: the changes to %s that were not saved are kept in %s\n",
+                      program, shown, where);
+        break;
+    case Kept::Lost:
+    case Kept::Nothing:
+        std::snprintf(exitNote, sizeof exitNote,
+                      "%s: the changes to %s that were not saved could not be kept anywhere: they are lost\n",
+                      program, shown);
+        break;
+    }
     return exitNote;
 }
 

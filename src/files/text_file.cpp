@@ -6,6 +6,8 @@
 // half of code page 437 as its glyph's UTF-8, so that an unchanged document
 // writes back the bytes it was read from.
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "console/cp437.h"
 #include "console/utf8.h"
@@ -19,13 +21,24 @@ namespace {
 constexpr uint8_t CR = 0x0D;
 constexpr uint8_t LF = 0x0A;
 
-// Save output is gathered into large writes: a write per line would cost a
-// system call per line, and a megabyte goes in four.
-constexpr size_t SAVE_BUFFER_BYTES = 256 * 1024;
 // The most bytes one line takes in the file: three for each character, and
 // its line end; more than the copy of its blocks takes.
 constexpr size_t LINE_BYTES_MAX = 3 * MAX_LINE_LENGTH + 2;
-static_assert(SAVE_BUFFER_BYTES >= LINE_BYTES_MAX && LINE_BYTES_MAX >= LINE_COPY_ROOM);
+static_assert(LINE_BYTES_MAX >= LINE_COPY_ROOM);
+
+// Room for every byte the document can take in the file, and for one line
+// more: writeLines() never finds it short.
+size_t documentBytesBound(bool utf8) {
+    size_t bytes = LINE_BYTES_MAX;
+    BlockHandle at = nextLineLink(topSentinel());
+    for (unsigned n = 1; n <= editor.lineCount; ++n, at = nextLineLink(at))
+        bytes += (utf8 ? 3 : 1) * lineLength(at) + 2;
+    return bytes;
+}
+
+// A piece for a save that finds no memory for the whole document.
+constexpr size_t SAVE_PIECE_BYTES = 64 * 1024;
+static_assert(SAVE_PIECE_BYTES >= LINE_BYTES_MAX);
 
 // Appends a line's characters as UTF-8; returns the end of what it wrote.
 uint8_t* appendUtf8(uint8_t* out, const uint8_t* text, size_t length) {
@@ -42,19 +55,17 @@ uint8_t* appendUtf8(uint8_t* out, const uint8_t* text, size_t length) {
     }
 }
 
-}  // namespace
-
-// Each line goes straight from its blocks into the buffer: in a code page
+// Each line goes straight from its blocks into `buffer`: in a code page
 // 437 document as it is, in a UTF-8 one through a place for its bytes.
-bool writeDocument(FileHandle handle) {
-    static uint8_t buffer[SAVE_BUFFER_BYTES];
+// `buffer` goes to the file whenever it cannot take another line.
+bool writeLines(FileHandle handle, uint8_t* buffer, size_t room) {
     const bool utf8 = documentFormat.encoding == TextEncoding::Utf8;
     const bool lf = documentFormat.lfLineEnds;
     uint8_t line[LINE_COPY_ROOM];
     uint8_t* out = buffer;
     BlockHandle at = nextLineLink(topSentinel());
     for (unsigned n = 1; n <= editor.lineCount; ++n, at = nextLineLink(at)) {
-        if (static_cast<size_t>(buffer + SAVE_BUFFER_BYTES - out) < LINE_BYTES_MAX) {
+        if (static_cast<size_t>(buffer + room - out) < LINE_BYTES_MAX) {
             if (!writeFile(handle, buffer, static_cast<int>(out - buffer))) return false;
             out = buffer;
         }
@@ -70,6 +81,20 @@ bool writeDocument(FileHandle handle) {
         }
     }
     return out == buffer || writeFile(handle, buffer, static_cast<int>(out - buffer));
+}
+
+}  // namespace
+
+// The whole document goes out in one write, from a buffer of its size that
+// goes back to the system afterwards. Short of memory (when a hang-up's
+// recovery file may well be written), it goes in pieces of a buffer that is
+// always there.
+bool writeDocument(FileHandle handle) {
+    const size_t bound = documentBytesBound(documentFormat.encoding == TextEncoding::Utf8);
+    std::unique_ptr<uint8_t[]> whole(new (std::nothrow) uint8_t[bound]);
+    if (whole) return writeLines(handle, whole.get(), bound);
+    static uint8_t piece[SAVE_PIECE_BYTES];
+    return writeLines(handle, piece, sizeof piece);
 }
 
 namespace {

@@ -82,9 +82,11 @@ bool writeFile(FileHandle handle, const uint8_t* bytes, int count);
 // no process holding it).
 bool commitFile(FileHandle handle);
 // Names the place for the target's old bytes should commitFile() write in
-// place: a private file `directory`/.quire-XXXXXX-`name` (at most
-// PRIVATE_NAME_MAX bytes), listed with the program's kept copies until the
-// save completes. `directory` is made (0700) only then, when missing; one
+// place: a private file `directory`/.quire-XXXXXX-`name` (`name` at most
+// PRIVATE_NAME_MAX - 1 bytes), listed with the program's kept copies until the
+// save completes. Until the copy is whole on disk its name ends in '~'
+// after `name`; what a save killed then left there goes with the next copy
+// made there. `directory` is made (0700) only then, when missing; one
 // that is not the user's own is not used.
 void keepOldBytesIn(FileHandle handle, const char* directory, const char* name);
 void closeFile(FileHandle handle);
@@ -110,7 +112,9 @@ FileHandle createHostFile(const char* hostPath);
 // The program's state directory: $XDG_STATE_HOME/quire when that variable
 // holds an absolute path, else ~/.local/state/quire; made (mode 0700) when
 // missing, and closed to others when it was not. False when it cannot be
-// made or is not a directory of the user's own.
+// made or is not a directory of the user's own; a missing one is not made
+// inside another user's directory (a root-owned .local in a user's home
+// would shut that user out of their own).
 bool stateDirectory(char out[HOST_PATH_SIZE]);
 // stateDirectory()'s path, without making the directory or looking at it.
 bool stateDirectoryName(char out[HOST_PATH_SIZE]);

@@ -203,8 +203,51 @@ struct OldBytes {
     bool beside = false;  // in the target's own directory
 };
 
+// A copy of old bytes in the place keepOldBytesIn() named carries this
+// after its name until it is whole on disk: the list of kept copies does
+// not know such a name, so that a save killed while copying (its file not
+// yet touched) leaves no half copy that --recover would offer as the file.
+constexpr char PART_MARK[] = "~";
+
+bool isLeftPartialCopy(const char* name) {
+    size_t length = std::strlen(name);
+    return isOwnTemporaryName(name) && length > TEMPORARY_PREFIX_LENGTH && name[length - 1] == PART_MARK[0];
+}
+bool isLeftSaveTemporary(const char* name) { return isOwnTemporaryName(name) && name[TEMPORARY_PREFIX_LENGTH] == 0; }
+
+// What processes killed part way left in `dir`: temporaries whose names
+// `left` accepts and whose lock nobody holds. Other users' are left alone.
+void removeLeftTemporaries(const std::string& dir, bool (*left)(const char* name)) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) return;
+    while (const dirent* e = readdir(d)) {
+        if (!left(e->d_name)) continue;
+        int fd = openat(dirfd(d), e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && flock(fd, LOCK_EX | LOCK_NB) == 0)
+            (void)unlinkat(dirfd(d), e->d_name, 0);
+        close(fd);
+    }
+    closedir(d);
+}
+
+// Copies the target whole into `copy` and flushes it; a copy that `copy.path`
+// names with PART_MARK then takes its name without it, on disk too.
 bool fillOldBytes(OldBytes& copy, int target) {
     bool whole = copyWhole(target, copy.fd) && fsync(copy.fd) == 0;
+    const size_t mark = sizeof PART_MARK - 1;
+    if (whole && !copy.beside) {
+        std::string named = copy.path.substr(0, copy.path.size() - mark);
+        whole = renameat2(AT_FDCWD, copy.path.c_str(), AT_FDCWD, named.c_str(), RENAME_NOREPLACE) == 0;
+        // File systems that cannot rename without replacing can still link.
+        if (!whole && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) &&
+            link(copy.path.c_str(), named.c_str()) == 0) {
+            (void)unlink(copy.path.c_str());
+            whole = true;
+        }
+        if (whole) copy.path = named;
+    }
     if (whole) syncDirectory(parentOf(copy.path));
     if (!whole) {
         close(copy.fd);
@@ -220,8 +263,9 @@ bool fillOldBytes(OldBytes& copy, int target) {
 // file. False when neither could take them: nothing may be written then.
 bool keepOldBytes(const HostFile& file, int target, OldBytes& copy) {
     if (!file.keepDirectory.empty() && dos_host::makeDirectories(file.keepDirectory)) {
-        copy.path = file.keepDirectory + "/.quire-XXXXXX-" + file.keepName;
-        copy.fd = makeTemporary(copy.path, file.keepName.size() + 1);
+        removeLeftTemporaries(file.keepDirectory, isLeftPartialCopy);
+        copy.path = file.keepDirectory + "/.quire-XXXXXX-" + file.keepName + PART_MARK;
+        copy.fd = makeTemporary(copy.path, file.keepName.size() + sizeof PART_MARK);
         if (copy.fd >= 0 && fillOldBytes(copy, target)) return true;
     }
     copy.path = parentOf(file.target) + "/.quire-XXXXXX";
@@ -266,23 +310,6 @@ bool writeInPlace(HostFile& file) {
         }
     }
     return written && whole;
-}
-
-// What a save killed part way left beside its target: temporaries named as
-// saves name them whose lock nobody holds. Other users' are left alone.
-void removeLeftTemporaries(const std::string& dir) {
-    DIR* d = opendir(dir.c_str());
-    if (!d) return;
-    while (const dirent* e = readdir(d)) {
-        if (!isOwnTemporaryName(e->d_name) || e->d_name[TEMPORARY_PREFIX_LENGTH] != 0) continue;
-        int fd = openat(dirfd(d), e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) continue;
-        struct stat st {};
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && flock(fd, LOCK_EX | LOCK_NB) == 0)
-            (void)unlinkat(dirfd(d), e->d_name, 0);
-        close(fd);
-    }
-    closedir(d);
 }
 
 bool commitReplacement(HostFile& file) {
@@ -441,7 +468,7 @@ bool commitFile(FileHandle handle) {
     }
     file->committed = ok;
     file->failed = !ok;
-    if (ok) removeLeftTemporaries(parentOf(file->target));
+    if (ok) removeLeftTemporaries(parentOf(file->target), isLeftSaveTemporary);
     return ok;
 }
 
@@ -455,7 +482,7 @@ void closeFile(FileHandle handle) {
 
 void keepOldBytesIn(FileHandle handle, const char* directory, const char* name) {
     HostFile* file = fileOf(handle);
-    if (!file || std::strlen(name) > PRIVATE_NAME_MAX) return;
+    if (!file || std::strlen(name) + sizeof PART_MARK - 1 > PRIVATE_NAME_MAX) return;
     file->keepDirectory = directory;
     file->keepName = name;
 }

@@ -63,8 +63,9 @@ void forgetNames();
 // ---- The program's own directories (state_directory.cpp) ----
 
 // Makes every missing directory of the absolute `path`, each 0700 as the
-// XDG convention asks of the directories it names. True when `path` is then
-// a directory of the user's own.
+// XDG convention asks of the directories it names, and none inside a
+// directory of another user's but root's (a home not the process's own).
+// True when `path` is then a directory of the user's own.
 bool makeDirectories(const std::string& path);
 
 // The code page 437 form of a host name (UTF-8), false when some character

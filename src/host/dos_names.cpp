@@ -274,6 +274,21 @@ void nameEntries(DirectoryNames& names, const std::vector<HostEntry>& entries, c
     }
 }
 
+// The names of a directory named before, or null.
+DirectoryNames* namesIfNamed(const DirectoryKey& key) {
+    auto named = namesByDirectory.find(key);
+    return named == namesByDirectory.end() ? nullptr : &named->second;
+}
+
+// The host entry a shown name was given to: exactly that name, or an alias
+// in any case.
+const std::string* hostOfShown(const DirectoryNames& names, const std::string& shown) {
+    auto exact = names.hostByShown.find(shown);
+    if (exact != names.hostByShown.end()) return &exact->second;
+    auto alias = names.hostByAliasUpper.find(upperAscii(shown));
+    return alias != names.hostByAliasUpper.end() ? &alias->second : nullptr;
+}
+
 DirectoryNames* namesOf(const std::string& dirPath, std::vector<HostEntry>& entries, bool withAttributes) {
     DirectoryKey key{};
     if (!readHostEntries(dirPath, key, entries, withAttributes)) return nullptr;
@@ -303,16 +318,16 @@ bool listDirectory(const std::string& dirPath, std::vector<ListedEntry>& out, bo
 bool knownShownName(const std::string& dirPath, const std::string& host, std::string& shown) {
     struct stat dirStat {};
     bool known = stat(dirPath.c_str(), &dirStat) == 0;
-    auto directory = known ? namesByDirectory.find({dirStat.st_dev, dirStat.st_ino}) : namesByDirectory.end();
+    DirectoryNames* named = known ? namesIfNamed({dirStat.st_dev, dirStat.st_ino}) : nullptr;
     // A name once given stays the entry's for the run.
-    if (directory != namesByDirectory.end()) {
-        auto given = directory->second.shownByHost.find(host);
-        if (given != directory->second.shownByHost.end()) {
+    if (named) {
+        auto given = named->shownByHost.find(host);
+        if (given != named->shownByHost.end()) {
             shown = given->second;
             return true;
         }
     }
-    bool fresh = known && directory == namesByDirectory.end();
+    bool fresh = known && !named;
     // Naming a directory for the first time gives every entry that can be
     // shown its own name.
     if (fresh && shownForm(host, shown) && shown.size() <= SHOWN_NAME_MAX) return true;
@@ -325,26 +340,28 @@ bool knownShownName(const std::string& dirPath, const std::string& host, std::st
     if (!readHostEntries(dirPath, key, entries, false)) return false;
     DirectoryNames& names = namesByDirectory[key];
     nameEntries(names, entries, &host);
-    auto named = names.shownByHost.find(host);
-    if (named == names.shownByHost.end()) return false;
-    shown = named->second;
+    auto given = names.shownByHost.find(host);
+    if (given == names.shownByHost.end()) return false;
+    shown = given->second;
     return true;
 }
 
 std::string hostNameFor(const std::string& dirPath, const std::string& shown, std::string* canonical) {
     if (canonical) canonical->clear();
+    // A name given out before leads back to its entry without a listing:
+    // what a listing adds never changes it.
+    struct stat dirStat {};
+    if (DirectoryNames* named =
+            stat(dirPath.c_str(), &dirStat) == 0 ? namesIfNamed({dirStat.st_dev, dirStat.st_ino}) : nullptr) {
+        if (const std::string* host = hostOfShown(*named, shown)) {
+            if (canonical) *canonical = named->shownByHost[*host];
+            return *host;
+        }
+    }
     std::vector<HostEntry> entries;
     DirectoryNames* names = namesOf(dirPath, entries, false);
     if (names) {
-        const std::string* host = nullptr;
-        auto exact = names->hostByShown.find(shown);
-        if (exact != names->hostByShown.end()) {
-            host = &exact->second;
-        } else {
-            auto alias = names->hostByAliasUpper.find(upperAscii(shown));
-            if (alias != names->hostByAliasUpper.end()) host = &alias->second;
-        }
-        if (host) {
+        if (const std::string* host = hostOfShown(*names, shown)) {
             if (canonical) *canonical = names->shownByHost[*host];
             return *host;
         }

@@ -74,16 +74,31 @@ bool appendText(char* out, size_t room, size_t& length, const char* text) {
     return true;
 }
 
-// mkdir -p, each new directory 0700.
+// Whether a missing directory may be made in one that `owner` owns: one
+// made in another user's (root's quire in a home, under sudo -E) would
+// belong to the wrong user there and shut that user out of their own
+// state directory. Async-signal-safe.
+bool mayMakeIn(uid_t owner) { return owner == geteuid() || owner == 0; }
+
+// mkdir -p, each new directory 0700, in directories of the user's or
+// root's only (mayMakeIn).
 bool makeDirectoriesFromSignal(const char* directory) {
     char path[HOST_PATH_SIZE];
     size_t length = textLength(directory);
     if (length == 0 || length >= sizeof path) return false;
+    uid_t parentOwner = 0;  // the root directory's
     for (size_t i = 0; i <= length; ++i) {
         path[i] = directory[i];
         if ((directory[i] == '/' && i > 0) || directory[i] == 0) {
             path[i] = 0;
-            if (mkdir(path, 0700) != 0 && errno != EEXIST) return false;
+            struct stat st {};
+            if (stat(path, &st) == 0) {
+                parentOwner = st.st_uid;
+            } else {
+                if (errno != ENOENT || !mayMakeIn(parentOwner)) return false;
+                if (mkdir(path, 0700) != 0 && errno != EEXIST) return false;
+                parentOwner = geteuid();
+            }
             path[i] = directory[i];
         }
     }
@@ -117,13 +132,7 @@ void syncDirectoryOf(const char* path) {
 }  // namespace
 
 bool dos_host::makeDirectories(const std::string& path) {
-    for (size_t at = 1; at <= path.size(); ++at) {
-        if (at < path.size() && path[at] != '/') continue;
-        std::string prefix = path.substr(0, at);
-        if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    }
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
+    return makeDirectoriesFromSignal(path.c_str()) && ownDirectory(path.c_str());
 }
 
 bool stateDirectoryName(char out[HOST_PATH_SIZE]) {

@@ -98,13 +98,6 @@ check "--unix: LF ends the lines" wait_until "row 4" "two"
 send_keys -l "O"
 send_keys F2
 unix_saved() { [[ $(od -An -c "$docs/unix.txt" | tr -s ' \n' ' ') == " O n e \n t w o \n " ]]; }
-wait_true() {
-    local deadline=$((SECONDS + E2E_TIMEOUT))
-    until "$@"; do
-        ((SECONDS >= deadline)) && return 1
-        sleep 0.05
-    done
-}
 check "--unix: saved with LF line ends, only the edit changed" wait_true unix_saved
 send_keys F10
 wait_for Exit || fail "no File menu"

@@ -21,6 +21,7 @@ cleanup() {
     local pid
     pid=$(tmx display -p -t editor '#{pane_pid}' 2>/dev/null) || pid=""
     tmx kill-server 2>/dev/null || true
+    rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"  # tmux leaves it behind
     if [[ -n "$pid" ]]; then
         for _ in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
     fi

@@ -87,6 +87,8 @@ e2e_cleanup() {
         panes+=("$pid" $(pgrep -s "$pid"))
     done
     tmux -L "$E2E_SOCKET" kill-server >/dev/null 2>&1
+    # tmux leaves its socket behind when its server ends.
+    rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$E2E_SOCKET"
     e2e_end "" "${panes[@]}"
     for c in "${E2E_CLEANUP[@]}"; do eval "$c" >/dev/null 2>&1; done
     e2e_end TERM "${started[@]}" $(e2e_in_scratch)
@@ -161,6 +163,14 @@ wait_until() {
     done
 }
 wait_for() { wait_until screen_text "$1" "${2:-$E2E_TIMEOUT}"; }
+# Polls until the command succeeds, or the time-out passes: wait_true CMD...
+wait_true() {
+    local deadline=$((SECONDS + E2E_TIMEOUT))
+    until "$@"; do
+        ((SECONDS >= deadline)) && return 1
+        sleep 0.05
+    done
+}
 wait_gone() {
     local text=$1 deadline=$((SECONDS + ${2:-$E2E_TIMEOUT}))
     while screen_text | grep -qF -- "$text"; do
@@ -313,13 +323,7 @@ escaped() {
 wait_for_file() { wait_until "file_text '$1'" "$2" "${3:-$E2E_TIMEOUT}"; }
 # file_is FILE BYTES: FILE holds exactly BYTES (printf's backslash escapes).
 file_is() { [[ -f "$1" ]] && cmp -s "$1" <(printf '%b' "$2"); }
-wait_file_is() {
-    local deadline=$((SECONDS + E2E_TIMEOUT))
-    until file_is "$1" "$2"; do
-        ((SECONDS >= deadline)) && return 1
-        sleep 0.05
-    done
-}
+wait_file_is() { wait_true file_is "$1" "$2"; }
 
 pass() { E2E_CHECKS=$((E2E_CHECKS + 1)); echo "ok: $1"; }
 # Once a check has failed, what follows it mostly fails with it: the waits

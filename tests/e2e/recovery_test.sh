@@ -58,8 +58,10 @@ holds() { file_is "$1" "$2" || { echo "$1 holds:"; od -c "$1" 2>&1 | head -5; re
 
 # --- every signal that ends the process keeps the document ------------------
 # Those from outside (termination) beside the file, as a hang-up does; a
-# crash, or SIGQUIT, from its handler into the state directory.
-for sig in HUP INT TERM USR1 USR2 ALRM VTALRM PROF XCPU IO PWR STKFLT RTMIN RTMAX \
+# crash, or SIGQUIT, from its handler into the state directory. 32 and 33
+# are real-time signals that the C library keeps for itself and will not
+# let a program handle the usual way.
+for sig in HUP INT TERM USR1 USR2 ALRM VTALRM PROF XCPU IO PWR STKFLT RTMIN RTMAX 32 33 \
     SEGV BUS FPE ILL ABRT TRAP SYS QUIT; do
     dir="$E2E_DIR/by-$sig"
     mkdir -p "$dir"
@@ -196,8 +198,9 @@ run_quire
 send_keys -l "new"
 wait_for "new" || fail "pruning: typed text did not show"
 check "pruning: a snapshot of this run" wait_until "ls '$state'" "pruning%2FNONAME.DOC@" 6
+# The old ones go once the new snapshot is in place: waited for.
 check "pruning: snapshots of more than 30 days are gone, unfinished ones too" \
-    test ! -e "$state/$old_doc@1-1" -a ! -e "$state/.quire-AbC123-$old_doc@2-2"
+    wait_until "test -e '$state/$old_doc@1-1' -o -e '$state/.quire-AbC123-$old_doc@2-2' || echo gone" gone 6
 check "pruning: one of 29 days stays, and recovery files and old bytes stay whatever their age" \
     test -e "$state/$old_doc@3-3" -a -e "$state/$old_doc.save" -a -e "$state/.quire-Xy9876-$old_doc.old"
 send_keys F2
@@ -265,5 +268,37 @@ check "exit, then --recover 1: F2 writes it where it belongs" wait_file_is "$E2E
 send_keys F10 Up Enter
 check "exit after the save: nothing more to keep, nothing said" \
     wait_until "screen_text | grep -A1 -F 'Thanks for Using this Editor !!!' | tail -1" 'quire-exit-0'
+
+# With the state directory out of reach (to be made under a device), Exit
+# keeps the changes as a hang-up does and says where; on a read-only file
+# system, with the temporary directory out of reach too, nowhere can take
+# them, and it says so instead of saying nothing.
+# exit_over_change CASE DIRECTORY EXPECTED-LINE-END
+exit_over_change() {
+    local name=$1 dir=$2 said=$3
+    send_line "clear; cd '$dir'"
+    send_line "clear; $(quire_command XDG_STATE_HOME=/dev/null/state TMPDIR=/dev/null/tmp)"
+    wait_for "Top of File" || { fail "$name: quire did not start"; return 1; }
+    send_keys -l "$name text"
+    wait_for "$name text" || { fail "$name: typed text did not show"; return 1; }
+    local row24
+    row24=$(name_line)
+    send_keys F10 Down Down Down Down Down Enter
+    check "$name: Exit says what became of the changes" \
+        wait_until "tm capture-pane -p -J | grep -A1 -F 'Thanks for Using this Editor !!!' | tail -1" \
+        "quire: the changes to $row24 that were not saved $said"
+}
+mkdir -p "$E2E_DIR/stateless"
+exit_over_change "no state directory" "$E2E_DIR/stateless" "are kept in $E2E_DIR/stateless/NONAME.DOC.save"
+check "no state directory: the recovery file holds them" holds "$E2E_DIR/stateless/NONAME.DOC.save" "no state directory text"
+shut="$E2E_DIR/read-only"
+mkdir -p "$shut"
+if mount -t tmpfs -o ro tmpfs "$shut" 2>/dev/null; then
+    E2E_CLEANUP=("umount -l '$shut'" "${E2E_CLEANUP[@]}")
+    exit_over_change "nowhere" "$shut" "could not be kept anywhere: they are lost"
+else
+    echo "skipped: no read-only file system can be mounted here"
+fi
+send_line "clear; cd '$E2E_DIR'"
 
 e2e_finish

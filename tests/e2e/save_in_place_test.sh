@@ -22,11 +22,13 @@ OLD='the old text\r\nits second line\r\n'
 e2e_start_shell
 send_line "ulimit -c 0"
 
-# quire [as USER] on FILE, killed by strace at its first write to FILE.
-# killed_save CASE FILE [PREFIX]
+# quire [as USER] on FILE, killed by strace at its first write to FILE (or,
+# with WHERE "any", at its first positioned write of all: the copy's).
+# killed_save CASE FILE [PREFIX [WHERE]]
 killed_save() {
-    local name=$1 file=$2 prefix=${3:-}
-    send_line "clear; cd '$(dirname "$file")'; strace -f -qq -o /dev/null -P '$file' -e trace=pwrite64 -e inject=pwrite64:signal=SIGKILL $prefix '$QUIRE' '$(basename "$file")'; echo quire-exit-\$?"
+    local name=$1 file=$2 prefix=${3:-} where="-P '$2'"
+    [[ ${4:-} == any ]] && where=""
+    send_line "clear; cd '$(dirname "$file")'; strace -f -qq -o /dev/null $where -e trace=pwrite64 -e inject=pwrite64:signal=SIGKILL $prefix '$QUIRE' '$(basename "$file")'; echo quire-exit-\$?"
     wait_for "Top of File" 30 || { fail "$name: quire did not start under strace"; return 1; }
     send_keys IC
     send_keys -l "NEW "
@@ -75,10 +77,11 @@ check "linked: the copy is gone once saved" wait_until "test -e '$kept' || echo 
 send_keys F10 Up Enter
 wait_for "quire-exit-0" || fail "linked: Exit did not end quire"
 
-# A whole save, traced: the copy is flushed before the file's first byte
-# changes, and goes after its last.
+# A whole save, traced: the copy is flushed, then takes the name the list
+# of kept copies knows, before the file's first byte changes, and goes
+# after its last.
 calls="$E2E_DIR/calls"
-send_line "clear; cd '$E2E_DIR/linked'; strace -f -qq -y -o '$calls' -e trace=fsync,fdatasync,pwrite64,unlink,unlinkat '$QUIRE' DOC.TXT; echo quire-exit-\$?"
+send_line "clear; cd '$E2E_DIR/linked'; strace -f -qq -y -o '$calls' -e trace=fsync,fdatasync,pwrite64,rename,renameat2,link,unlink,unlinkat '$QUIRE' DOC.TXT; echo quire-exit-\$?"
 wait_for "Top of File" 30 || fail "traced: quire did not start"
 send_keys IC
 send_keys -l "X"
@@ -86,13 +89,37 @@ send_keys F2
 check "traced: the save goes through" wait_until "file_text '$E2E_DIR/linked/OTHER.TXT'" "XBACK"
 send_keys F10 Up Enter
 wait_for "quire-exit-0" || fail "traced: Exit did not end quire"
-order=$(grep -E 'fsync\(|fdatasync\(|pwrite64\(|unlink' "$calls" |
-    sed -nE "s/.*(fsync|fdatasync)\([0-9]+<[^>]*\.old>\).*/sync-copy/p;
+order=$(grep -E 'fsync\(|fdatasync\(|pwrite64\(|rename|link' "$calls" |
+    sed -nE "s/.*(fsync|fdatasync)\([0-9]+<[^>]*\.old~?>\).*/sync-copy/p;
+             s/.*(rename(at2)?|link)\(.*\.old~\".*\.old\".*/name-copy/p;
              s/.*pwrite64\([0-9]+<$(printf '%s' "$E2E_DIR/linked/DOC.TXT" | sed 's/[.\/]/\\&/g')>.*/write-file/p;
              s/.*unlink(at)?\(.*\.old\".*/remove-copy/p" | uniq | tr '\n' ' ')
-check "traced: the copy is flushed, then the file written, then the copy removed" \
-    test "$order" == "sync-copy write-file remove-copy "
-[[ "$order" == "sync-copy write-file remove-copy " ]] || echo "  the order was: $order"
+check "traced: the copy is flushed and named, then the file written, then the copy removed" \
+    test "$order" == "sync-copy name-copy write-file remove-copy "
+[[ "$order" == "sync-copy name-copy write-file remove-copy " ]] || echo "  the order was: $order"
+
+# Killed while the old bytes are being copied: the file was not touched,
+# so the half copy is no copy of unsaved text and --recover must not offer
+# it (taken back, it would empty the file); the next save in place there
+# clears it away.
+mkdir -p "$E2E_DIR/halfway"
+printf "$OLD" >"$E2E_DIR/halfway/DOC.TXT"
+ln "$E2E_DIR/halfway/DOC.TXT" "$E2E_DIR/halfway/OTHER.TXT"
+killed_save halfway "$E2E_DIR/halfway/DOC.TXT" "" any
+check "halfway: the file is as it was" file_is "$E2E_DIR/halfway/DOC.TXT" "$OLD"
+listed=$(XDG_STATE_HOME="$E2E_DIR/.local/state" "$QUIRE" --recover | tr -d '\n')
+check "halfway: --recover offers no old bytes of it" \
+    test -z "$(grep -F "old bytes of $E2E_DIR/halfway/DOC.TXT" <<<"$listed")"
+send_line "clear; cd '$E2E_DIR/halfway'; '$QUIRE' DOC.TXT; echo quire-exit-\$?"
+wait_for "Top of File" || fail "halfway: quire did not start again"
+send_keys IC
+send_keys -l "AGAIN "
+send_keys F2
+check "halfway: the next save goes through" wait_until "file_text '$E2E_DIR/halfway/OTHER.TXT'" "AGAIN the old"
+check "halfway: and leaves nothing of the file in the state directory" \
+    wait_until "find '$state' -name '*halfway*' | wc -l" 0
+send_keys F10 Up Enter
+wait_for "quire-exit-0" || fail "halfway: Exit did not end quire"
 
 # --- another user's file in a sticky directory ---------------------------------
 mkdir -p "$E2E_DIR/shared"

@@ -71,6 +71,13 @@ KP_Enter      | scan 1C char 0D shift 00 | 35 37 34 31 34 75
 shift+a       | scan 1E char 41 shift 02 | 39 37 3a 36 35
 eacute        | scan 00 char 82 shift 00 | 32 33 33 3b 75
 KEYS
+# What a stand-in stands for is said whatever form kitty sends its key in.
+press Escape && press 1
+check "Esc then 1 reads as F1, and the viewer says so" \
+    wait_until "cat '$log'" "scan 3B char 00 shift 00 bytes 1b 5b 34 39 3b 3b 34 39 75 = F1 (Esc, then 1)"
+press alt+r
+check "Alt-R reads as redo, and the viewer says so" \
+    wait_until "grep -E 'scan 0E char 00 shift 0A bytes .*31 31 34 3b 33 75 = redo \(Alt-R\)' '$log'" "scan"
 xdotool key Escape Escape
 check "Esc twice ends the key viewer" wait_until "cat -v '$log'" "^[[<u^[[?2004l"
 check "and its kitty closes" wait_exited "$kitty_pid"

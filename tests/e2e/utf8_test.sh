@@ -18,13 +18,6 @@ exit_code() { wait_for "quire-exit-$1"; }
 valid_utf8() { iconv -f UTF-8 -t UTF-8 "$1" >/dev/null 2>&1; }
 row() { screen_text | sed -n "$(($1 + 1))p"; }
 replaced() { [[ $(stat -c %i "$1") != "$2" ]]; }
-wait_true() {
-    local deadline=$((SECONDS + E2E_TIMEOUT))
-    until "$@"; do
-        ((SECONDS >= deadline)) && return 1
-        sleep 0.05
-    done
-}
 leave() {
     send_keys F10
     wait_for Exit || fail "no File menu"

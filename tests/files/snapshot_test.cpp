@@ -136,6 +136,28 @@ TEST_F(SnapshotTest, ExitNewAndALoadKeepWhatTheyLeaveBehind) {
     EXPECT_EQ(readHostFile("OTHER.TXT"), "other");
 }
 
+// Where no snapshot can be written (here the state directory would have to
+// be made under a file), New and Exit still throw nothing away: a recovery
+// file keeps the changes, as on a hang-up, and Exit says where.
+TEST_F(SnapshotTest, WhereNoSnapshotCanBeWrittenARecoveryFileKeepsTheChanges) {
+    const ScriptedKey F10 = extended(SCAN_F10), DOWN = extended(SCAN_DOWN);
+    writeHostFile("not-a-directory", "");
+    setenv("XDG_STATE_HOME", hostPath("not-a-directory/state").c_str(), 1);
+    scriptText("by New");
+    keys({F10, DOWN, DOWN, DOWN, ENTER_KEY});
+    EXPECT_FALSE(documentModified()) << "New";
+    EXPECT_EQ(readHostFile("NONAME.DOC.save"), "by New");
+
+    scriptText("by Exit");
+    scriptKeys({F10, DOWN, DOWN, DOWN, DOWN, DOWN, ENTER_KEY});
+    std::string row24 = rowText(24);
+    row24.erase(row24.find_last_not_of(std::string(" \0", 2)) + 1);
+    EXPECT_THROW(runMainLoop(), ProcessExited);
+    EXPECT_EQ(readHostFile("NONAME.DOC.save2"), "by Exit");
+    EXPECT_EQ(exitNote, "quire: the changes to " + row24 + " that were not saved are kept in " +
+                            hostPath("NONAME.DOC.save2") + "\n");
+}
+
 TEST_F(SnapshotTest, NothingUnsavedNothingKeptNothingSaid) {
     const ScriptedKey F10 = extended(SCAN_F10), DOWN = extended(SCAN_DOWN);
     typeThenPause("saved");
@@ -255,6 +277,24 @@ TEST_F(SnapshotTest, TheStateDirectoryFollowsTheConventionAndStaysPrivate) {
     std::vector<KeptCopy> none;
     EXPECT_FALSE(listKeptCopies(none));
     EXPECT_EQ(entriesBelow(directory / "home").size(), 0u);
+}
+
+// Root with another user's home (sudo -E): a state directory made there
+// would be root's, and that user's own quire could use it no more. Neither
+// the editor nor a crash handler makes one inside another user's directory.
+TEST_F(SnapshotTest, NoStateDirectoryIsMadeInAnotherUsersHome) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a directory to another user needs root";
+    const fs::path home = directory / "ann";
+    fs::create_directory(home);
+    ASSERT_EQ(chown(home.c_str(), 65534, 65534), 0);
+    setenv("HOME", home.c_str(), 1);
+    unsetenv("XDG_STATE_HOME");
+    char path[HOST_PATH_SIZE];
+    EXPECT_FALSE(stateDirectory(path));
+    SignalSafeFile file;
+    EXPECT_FALSE(createFileFromSignal(file, (home / ".local/state/quire").c_str(), "NONAME.DOC.save"));
+    closeFromSignal(file);
+    EXPECT_FALSE(fs::exists(home / ".local"));
 }
 
 }  // namespace

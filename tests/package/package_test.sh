@@ -58,8 +58,9 @@ out=$E2E_DIR/out
 step "the source and binary packages build" \
     env DEB_BUILD_OPTIONS=nocheck JOBS="${JOBS:-4}" timeout 900 "$TREE/scripts/make-deb.sh" "$out" -F
 debs=("$out"/quire_*.deb "$out"/quire-window_*.deb)
+# lintian leaves caches of its own in the temporary directory.
 step "lintian finds no error and no warning without its override" \
-    timeout 600 lintian --fail-on error,warning --display-info "$out"/quire_*.changes
+    env TMPDIR="$E2E_DIR" timeout 600 lintian --fail-on error,warning --display-info "$out"/quire_*.changes
 grep -v '^running with root' "$E2E_DIR/step.log"
 
 depends() { dpkg-deb -f "$1" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//'; }

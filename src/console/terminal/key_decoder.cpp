@@ -363,7 +363,9 @@ void csiSequence(const Context& ctx, const uint8_t* paramBytes, size_t length, u
         if (ctx.decoder.settings.linuxConsole) emitKey(ctx, padCursorKey(CursorKey::Center, mods));
         return;
     case 'P':
-        if (ctx.decoder.settings.linuxConsole) return;  // the console's Pause key
+        // The console's Pause key is CSI P alone; with parameters it is
+        // another terminal's F1 with modifiers (TERM=linux over ssh, in tmux).
+        if (ctx.decoder.settings.linuxConsole && length == 0) return;
         break;
     case 'R':
         // A cursor position report has the same shape; F3 always has row 1.

@@ -35,8 +35,7 @@ void onWakingSignal(int sig) {
     (void)sessionSignalArrived(sig);
     if (isTerminationSignal(sig) && countTermination()) {
         restoreSessionFromSignal();
-        signal(sig, SIG_DFL);
-        raise(sig);
+        raiseWithDefaultAction(sig);
     }
     errno = savedErrno;
 }
@@ -44,11 +43,11 @@ void onWakingSignal(int sig) {
 void installHandlers() {
     sigset_t waking = terminationSignalSet();
     for (int sig : OTHER_WAKING_SIGNALS) sigaddset(&waking, sig);
+    installTerminationHandler(onWakingSignal);
     struct sigaction sa {};
     sa.sa_handler = onWakingSignal;
     sigemptyset(&sa.sa_mask);
-    for (int sig = 1; sig < NSIG; ++sig)
-        if (sigismember(&waking, sig) == 1) sigaction(sig, &sa, nullptr);
+    for (int sig : OTHER_WAKING_SIGNALS) sigaction(sig, &sa, nullptr);
     setSessionSignals(waking);
 
     // A write past the file size limit, or to a printer connection that
@@ -68,7 +67,7 @@ void installHandlers() {
 // short while the hook keeps it.
 [[noreturn]] void endByTermination(int sig) {
     sigset_t held = terminationSignalSet();
-    sigprocmask(SIG_BLOCK, &held, nullptr);
+    holdSignals(SIG_BLOCK, &held, nullptr);
     runTerminationHook(terminationHook, restoreSession);
     dieBySignal(sig);
 }
@@ -89,9 +88,9 @@ void suspend() {
 void runIdleHook() {
     if (!idleHook) return;
     sigset_t held = terminationSignalSet(), old;
-    sigprocmask(SIG_BLOCK, &held, &old);
+    holdSignals(SIG_BLOCK, &held, &old);
     idleHook();
-    sigprocmask(SIG_SETMASK, &old, nullptr);
+    holdSignals(SIG_SETMASK, &old, nullptr);
 }
 
 SessionWake waitForKey(SessionKey& key) {
@@ -128,17 +127,44 @@ bool openOn(bool alternateScreen) {
 void writeOut(const std::string& s) { writeToTerminal(s.data(), s.size()); }
 
 
+// The key that the last sequence of `k`'s bytes names, as a character
+// code: a byte alone, the byte after ESC, or the code of CSI code ; mods u
+// and of CSI 27 ; mods ; code ~. 0 for any other form. Key events that gave
+// no key (kitty's lone modifier keys) may come before it.
+uint32_t lastKeyCode(const SessionKey& k) {
+    const uint8_t* b = k.bytes;
+    const size_t n = k.byteCount;
+    size_t esc = n;
+    for (size_t i = 0; i < n; ++i)
+        if (b[i] == 0x1B) esc = i;
+    if (esc == n) return n == 1 ? b[0] : 0;
+    if (esc + 2 == n) return b[esc + 1];
+    if (esc + 3 > n || b[esc + 1] != '[') return 0;
+    uint32_t fields[3] = {0, 0, 0};
+    size_t field = 0;
+    bool subField = false;
+    for (size_t i = esc + 2; i + 1 < n && field < 3; ++i) {
+        if (b[i] == ';') ++field, subField = false;
+        else if (b[i] == ':') subField = true;
+        else if (b[i] >= '0' && b[i] <= '9' && !subField && fields[field] < 1'000'000)
+            fields[field] = fields[field] * 10 + (b[i] - '0');
+    }
+    if (b[n - 1] == 'u') return fields[0];
+    if (b[n - 1] == '~' && fields[0] == 27) return fields[2];
+    return 0;
+}
+
 // A function key that came as a digit after Esc: which one it stood for.
 // Undo and redo by name, Alt-R being the redo key's stand-in.
 std::string standInNote(const SessionKey& k) {
+    const uint32_t code = lastKeyCode(k);
     if (k.key.scan == SCAN_BACKSPACE && k.key.ch == 0x00) {
         if (!(k.shift & (SHIFT_LEFT | SHIFT_RIGHT))) return " = undo";
-        const bool altR = k.byteCount > 0 && (k.bytes[k.byteCount - 1] | 0x20) == (REDO_LETTER | 0x20);
-        return altR ? " = redo (Alt-R)" : " = redo";
+        return (code | 0x20) == (REDO_LETTER | 0x20) ? " = redo (Alt-R)" : " = redo";
     }
-    bool digitOnly = k.byteCount == 1 && k.bytes[0] >= '0' && k.bytes[0] <= '9';
-    if (!digitOnly || k.key.ch != 0 || k.key.scan < SCAN_F1 || k.key.scan > SCAN_F10) return "";
-    return " = F" + std::to_string(k.key.scan - SCAN_F1 + 1) + " (Esc, then " + static_cast<char>(k.bytes[0]) + ")";
+    bool digit = code >= '0' && code <= '9';
+    if (!digit || k.key.ch != 0 || k.key.scan < SCAN_F1 || k.key.scan > SCAN_F10) return "";
+    return " = F" + std::to_string(k.key.scan - SCAN_F1 + 1) + " (Esc, then " + static_cast<char>(code) + ")";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@ TerminalKind terminalKindFromAttributes(uint16_t firstParameter) {
     case 85: return TerminalKind::Rxvt;
     case 24: return TerminalKind::Mlterm;
     case 65: return TerminalKind::Vte;
+    case 83: return TerminalKind::Screen;
     default: return TerminalKind::Unknown;
     }
 }
@@ -25,6 +26,7 @@ TerminalTraits terminalTraits(TerminalKind kind) {
     case TerminalKind::Rxvt: return {true, true, -1};
     case TerminalKind::Mlterm: return {true, true, 1};
     case TerminalKind::Vte: return {false, true, -1};
+    case TerminalKind::Screen: return {false, false, -1};
     case TerminalKind::Xterm:
     case TerminalKind::Unknown: break;
     }

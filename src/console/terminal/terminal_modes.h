@@ -45,10 +45,12 @@ enum class TerminalKind : uint8_t {
     Rxvt,    // rxvt-unicode 85, rxvt 82; TERM rxvt*
     Mlterm,  // 24; TERM mlterm*
     Vte,     // 65: GNOME Terminal, xfce4-terminal and the others on VTE
+    Screen,  // 83: GNU screen, which answers for itself whatever runs it
 };
 
 // What a kind of terminal does with the keys, as measured (rxvt-unicode
-// 9.30, mlterm 3.9.0, VTE 0.70 in xfce4-terminal 1.0.4, xterm 379):
+// 9.30, mlterm 3.9.0, VTE 0.70 in xfce4-terminal 1.0.4, xterm 379, screen
+// 4.9.0):
 struct TerminalTraits {
     // Its application keypad sends SS3 p..y for the pad's arrows, Home,
     // PgUp and the rest with Num Lock off: the very codes xterm sends for

@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "console/signals.h"
 #include "console/terminal/key_decoder.h"
 #include "console/terminal/renderer.h"
 
@@ -53,6 +54,8 @@ struct Session {
     timespec firstKeyAt;
     bool clockRunning;
     timespec escAt;  // when the last Esc was decoded
+    timespec lastInputAt;  // when bytes last came: the wait for the rest of a
+                           // sequence, or for a paste's end, runs from here
     TerminalKind terminal;   // as its answer or, until then, TERM says
     bool modifyKeysReplied;  // it answered for modifyOtherKeys
 };
@@ -204,22 +207,23 @@ enum class Input { Bytes, TimedOut, Interrupted, Gone };
 // flags for the reader (`checkFlags` false) instead of spinning on them.
 Input waitAndRead(int timeoutMs, bool checkFlags = true) {
     sigset_t old;
-    sigprocmask(SIG_BLOCK, &session.signals, &old);
+    holdSignals(SIG_BLOCK, &session.signals, &old);
     if (checkFlags && (terminateSignal || suspendRequested || continued || resized)) {
-        sigprocmask(SIG_SETMASK, &old, nullptr);
+        holdSignals(SIG_SETMASK, &old, nullptr);
         return Input::Interrupted;
     }
     pollfd pfd{session.options.inFd, POLLIN, 0};
     timespec ts{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
     int ready = ppoll(&pfd, 1, timeoutMs < 0 ? nullptr : &ts, &old);
     int pollErrno = errno;
-    sigprocmask(SIG_SETMASK, &old, nullptr);
+    holdSignals(SIG_SETMASK, &old, nullptr);
     if (ready < 0) return pollErrno == EINTR ? Input::Interrupted : Input::Gone;
     if (ready == 0) return Input::TimedOut;
     uint8_t buffer[READ_CHUNK];
     ssize_t n = read(session.options.inFd, buffer, sizeof buffer);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return Input::Interrupted;
     if (n <= 0) return Input::Gone;
+    clock_gettime(CLOCK_MONOTONIC, &session.lastInputAt);
     feedBytes(buffer, static_cast<size_t>(n));
     return Input::Bytes;
 }
@@ -293,6 +297,7 @@ bool openSession(const SessionOptions& options) {
     session.modes = {options.alternateScreen, KeyProtocol::Legacy};
     session.probe = {};
     session.clockRunning = false;
+    clock_gettime(CLOCK_MONOTONIC, &session.lastInputAt);
     rememberExitBytes();
     setRawMode();
     restored = 0;
@@ -374,7 +379,14 @@ SessionWake nextSessionKey(SessionKey& key, int idleMs) {
         renderScreen();
         bool pasting = decoderInPaste(session.decoder);
         bool waiting = pasting || decoderWaiting(session.decoder);
-        int wait = pasting ? PASTE_WAIT_MS : waiting ? ESCAPE_WAIT_MS : -1;
+        int wait = -1;
+        if (waiting) {
+            // What is left of it: a wake-up that cut the wait short (the
+            // idle time, the probe's) must not start it again, or a paste
+            // whose end never comes would go on taking keys as its text.
+            long left = (pasting ? PASTE_WAIT_MS : ESCAPE_WAIT_MS) - millisecondsSince(session.lastInputAt);
+            wait = left > 0 ? static_cast<int>(left) : 0;
+        }
         if (idleMs >= 0 && session.clockRunning) {
             long idleLeft = idleMs - millisecondsSince(session.firstKeyAt);
             if (idleLeft < 0) idleLeft = 0;

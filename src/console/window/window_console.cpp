@@ -39,20 +39,12 @@ constexpr uint32_t LONGEST_WAIT_MS = 200;
 
 void onEndingSignal(int sig) {
     // Recorded for the key wait; one too many: go now.
-    if (countTermination()) {
-        signal(sig, SIG_DFL);
-        raise(sig);
-    }
+    if (countTermination()) raiseWithDefaultAction(sig);
     if (endingSignal == 0) endingSignal = sig;
 }
 
 void installHandlers(CrashHook onCrash) {
-    struct sigaction sa {};
-    sa.sa_handler = onEndingSignal;
-    sigemptyset(&sa.sa_mask);
-    const sigset_t ending = terminationSignalSet();
-    for (int sig = 1; sig < NSIG; ++sig)
-        if (sigismember(&ending, sig) == 1) sigaction(sig, &sa, nullptr);
+    installTerminationHandler(onEndingSignal);
     // The window goes with the process: nothing to give back first.
     installCrashHandlers(onCrash, nullptr);
     // A write past the file size limit, or to a printer connection that
@@ -65,7 +57,7 @@ void installHandlers(CrashHook onCrash) {
 [[noreturn]] void endByTermination(int sig) {
     // Further terminations wait until the document is kept.
     const sigset_t held = terminationSignalSet();
-    sigprocmask(SIG_BLOCK, &held, nullptr);
+    holdSignals(SIG_BLOCK, &held, nullptr);
     endingOnPurpose = true;
     // The window goes with the process: tearing it down first would only
     // give the X server a last chance to refuse a request, which ends the

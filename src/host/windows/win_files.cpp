@@ -180,9 +180,47 @@ struct OldBytes {
     bool beside = false;  // in the target's own directory
 };
 
+// A copy of old bytes in the place keepOldBytesIn() named carries this
+// after its name until it is whole on disk: the list of kept copies does
+// not know such a name, so that a save killed while copying (its file not
+// yet touched) leaves no half copy that --recover would offer as the file.
+constexpr char PART_MARK[] = "~";
+
+bool isLeftPartialCopy(const std::string& name) {
+    return isOwnTemporaryName(name.c_str()) && name.size() > TEMPORARY_PREFIX_LENGTH && name.back() == PART_MARK[0];
+}
+bool isLeftSaveTemporary(const std::string& name) {
+    return isOwnTemporaryName(name.c_str()) && name.size() == TEMPORARY_PREFIX_LENGTH;
+}
+
+// What processes killed part way left in `dir`: temporaries whose names
+// `left` accepts that no process has open.
+void removeLeftTemporaries(const std::string& dir, bool (*left)(const std::string& name)) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(winPath(dir + "/.quire-*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        std::string name = hostPathOfWide(found.cFileName);
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !left(name)) continue;
+        std::wstring path = winPath(dir + "/" + name);
+        HANDLE alone = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (alone == INVALID_HANDLE_VALUE) continue;  // in use
+        CloseHandle(alone);
+        DeleteFileW(path.c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+// Copies the target whole into `copy` and flushes it; a copy in the place
+// keepOldBytesIn() named then takes its name without PART_MARK.
 bool fillOldBytes(OldBytes& copy, HANDLE target) {
-    if (copy.handle != INVALID_HANDLE_VALUE && copyWhole(target, copy.handle) && FlushFileBuffers(copy.handle))
-        return true;
+    bool whole = copy.handle != INVALID_HANDLE_VALUE && copyWhole(target, copy.handle) && FlushFileBuffers(copy.handle);
+    if (whole && !copy.beside) {
+        std::string named = copy.path.substr(0, copy.path.size() - (sizeof PART_MARK - 1));
+        whole = MoveFileExW(winPath(copy.path).c_str(), winPath(named).c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+        if (whole) copy.path = named;
+    }
+    if (whole) return true;
     closeHandle(copy.handle);
     removeFile(copy.path);
     copy = OldBytes{};
@@ -195,7 +233,8 @@ bool keepOldBytes(const HostFile& file, HANDLE target, OldBytes& copy) {
     if (!file.keepDirectory.empty()) {
         // Made only now, when a copy is needed; there already, it stays.
         CreateDirectoryW(winPath(file.keepDirectory).c_str(), nullptr);
-        copy.handle = createTemporary(file.keepDirectory, copy.path, "-" + file.keepName);
+        removeLeftTemporaries(file.keepDirectory, isLeftPartialCopy);
+        copy.handle = createTemporary(file.keepDirectory, copy.path, "-" + file.keepName + PART_MARK);
         if (fillOldBytes(copy, target)) return true;
     }
     copy.handle = createTemporary(parentOf(file.target), copy.path);
@@ -234,26 +273,6 @@ bool writeInPlace(HostFile& file) {
                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     }
     return written && whole;
-}
-
-// What saves killed part way left beside a target: temporaries named as
-// saves name them that no process has open.
-void removeLeftTemporaries(const std::string& dir) {
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(winPath(dir + "/.quire-*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
-    do {
-        std::string name = hostPathOfWide(found.cFileName);
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !isOwnTemporaryName(name.c_str()) ||
-            name.size() != TEMPORARY_PREFIX_LENGTH)
-            continue;
-        std::wstring path = winPath(dir + "/" + name);
-        HANDLE alone = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (alone == INVALID_HANDLE_VALUE) continue;  // in use
-        CloseHandle(alone);
-        DeleteFileW(path.c_str());
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
 }
 
 // The finished temporary file takes the target's place. ReplaceFileW moves
@@ -453,13 +472,13 @@ bool commitFile(FileHandle handle) {
     }
     file->committed = ok;
     file->failed = !ok;
-    if (ok) removeLeftTemporaries(parentOf(file->target));
+    if (ok) removeLeftTemporaries(parentOf(file->target), isLeftSaveTemporary);
     return ok;
 }
 
 void keepOldBytesIn(FileHandle handle, const char* directory, const char* name) {
     HostFile* file = fileOf(handle);
-    if (!file || std::strlen(name) > PRIVATE_NAME_MAX) return;
+    if (!file || std::strlen(name) + sizeof PART_MARK - 1 > PRIVATE_NAME_MAX) return;
     file->keepDirectory = directory;
     file->keepName = name;
 }

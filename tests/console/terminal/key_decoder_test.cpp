@@ -592,11 +592,13 @@ TEST(KeyDecoderTest, LinuxConsoleSequences) {
     expectCases({{SS3 "x", {key(0x48, '8')}}, {SS3 "n", {key(0x53, '.')}}}, console, true);
     // Elsewhere SS3 R is F3; so it is where the console's pad was left
     // numeric (its Num Lock cannot be read) and SS3 can only be another
-    // terminal's F1-F4 under TERM=linux.
+    // terminal's F1-F4 under TERM=linux, whose Shift-F1 and Ctrl-F1 are no
+    // Pause either.
     expectCases({{SS3 "R", {key(0x3D, 0)}}});
     const DecoderSettings numericPad{.eraseIsCtrlH = false, .linuxConsole = true, .numericPad = true};
     expectCases({{SS3 "P", {key(0x3B, 0)}}, {SS3 "Q", {key(0x3C, 0)}}, {SS3 "R", {key(0x3D, 0)}},
-                 {SS3 "x", {key(0x48, '8')}}, {CSI "[A", {key(0x3B, 0)}}, {CSI "G", {key(0x4C, 0x00)}}},
+                 {SS3 "x", {key(0x48, '8')}}, {CSI "[A", {key(0x3B, 0)}}, {CSI "G", {key(0x4C, 0x00)}},
+                 {CSI "1;2P", {key(0x54, 0, S)}}, {CSI "1;5P", {key(0x5E, 0, C)}}},
                 numericPad);
 }
 

@@ -160,6 +160,7 @@ TEST_F(TerminalSession, TheTerminalsAnswerDecidesTheKeypadAndNamesTheKeysInEffec
         {"\x1b[>24;279;0c\x1b[?63;1c", false, KeysInEffect::ModifyOtherKeys, {{0x50, 0x00}, {0x50, '2'}}},
         {"\x1b[>65;7006;1c\x1b[?65;1;9c", true, KeysInEffect::Legacy, {{0x50, '2'}, {0x50, '2'}}},
         {"\x1b[>84;0;0c\x1b[?1;2c", true, KeysInEffect::ModifyOtherKeysUnknown, {{0x50, '2'}, {0x03, '2'}}},
+        {"\x1b[>83;40900;0c\x1b[?1;2c", true, KeysInEffect::Legacy, {{0x50, '2'}, {0x03, '2'}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(printable(c.answer));
@@ -394,6 +395,30 @@ TEST_F(TerminalSession, APasteThatNeverEndsGivesTheKeysBackAfterTwoSeconds) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
     EXPECT_FALSE(k.key.pasted);
     EXPECT_EQ(k.key.scan, 0x31) << "Shift-Ctrl-N is a command again, not dropped as pasted text";
+    EXPECT_EQ(k.shift, SHIFT_LEFT | SHIFT_CTRL);
+}
+
+TEST_F(TerminalSession, AnIdleWakeUpDoesNotPutOffTheEndOfAPasteThatNeverEnds) {
+    FakeTerminal term({{QUERY, "\x1b[?62c"}});
+    ASSERT_TRUE(openSession(term.options(false)));
+    awaitKeyProtocol();
+    SessionKey k{};
+    term.send("x");
+    ASSERT_EQ(nextSessionKey(k, 1000), SessionWake::Key);  // the idle time runs from here
+    term.send("\x1b[200~a");
+    ASSERT_EQ(nextSessionKey(k, 1000), SessionWake::Key);
+    EXPECT_TRUE(k.key.pasted);
+    auto pasted = std::chrono::steady_clock::now();
+    // Due about a second after x, half way through the paste's two seconds.
+    ASSERT_EQ(nextSessionKey(k, 1000), SessionWake::Idle);
+    std::thread later([&] {
+        std::this_thread::sleep_until(pasted + std::chrono::milliseconds(2500));
+        term.send("\x0e" "z");
+    });
+    ASSERT_EQ(nextSessionKey(k, 1000), SessionWake::Key);
+    later.join();
+    EXPECT_FALSE(k.key.pasted) << "2.5 s after the paste's last byte, keys are still taken as its text";
+    EXPECT_EQ(k.key.scan, 0x31);
     EXPECT_EQ(k.shift, SHIFT_LEFT | SHIFT_CTRL);
 }
 

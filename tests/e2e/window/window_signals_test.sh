@@ -42,13 +42,18 @@ ended_with() {
     return 1
 }
 
-# A signal from outside: kept beside the document, said on standard error.
-start_window usr1
-type_and_wait usr1 "kept by USR1" && kill -USR1 "$window_pid"
-check "SIGUSR1: ends by the signal" ended_with 138
-check "SIGUSR1: the document is in its recovery file" file_is "$E2E_DIR/work/usr1/NONAME.DOC.save" "kept by USR1"
-check "SIGUSR1: standard error says where" \
-    grep -qF "quire-window: the document was saved in $E2E_DIR/work/usr1/NONAME.DOC.save" "$E2E_DIR/usr1.err"
+# A signal from outside: kept beside the document, said on standard error;
+# signal 32 is one the C library keeps for itself, handled all the same.
+for signal_and_status in "USR1 138" "32 160"; do
+    read -r sig status <<<"$signal_and_status"
+    name=sig$sig
+    start_window $name
+    type_and_wait $name "kept by $sig" && kill "-$sig" "$window_pid"
+    check "SIG$sig: ends by the signal" ended_with "$status"
+    check "SIG$sig: the document is in its recovery file" file_is "$E2E_DIR/work/$name/NONAME.DOC.save" "kept by $sig"
+    check "SIG$sig: standard error says where" \
+        grep -qF "quire-window: the document was saved in $E2E_DIR/work/$name/NONAME.DOC.save" "$E2E_DIR/$name.err"
+done
 
 # Two while it is busy (stopped: as busy as can be): the second waits for
 # the file too.
