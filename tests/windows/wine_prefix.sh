@@ -36,7 +36,11 @@ settle() {
 for attempt in 1 2 3; do
     whole >/dev/null || rm -rf "$prefix"
     bash "$run" "$prefix" wineboot --init || echo "wineboot --init failed"
-    whole && { settle && exit 0; echo "the prefix's display driver could not be set" >&2; exit 1; }
+    if whole; then
+        settle && exit 0
+        echo "the prefix's display driver and crash dialog could not be set" >&2
+        exit 1
+    fi
 done
 echo "no whole Wine prefix after three attempts: $prefix" >&2
 exit 1
