@@ -181,6 +181,10 @@ struct KeptCopy {
     char document[HOST_PATH_SIZE];  // the full host path of the document it keeps
     bool documentKnown;             // false: `document` holds what is left of it
     bool unfinished;                // its writing was cut short: it may lack its end
+    // The document's file was changed after the copy was kept: putting the
+    // copy back would lose that change. Never for old bytes, whose file
+    // the save that did not complete changed.
+    bool olderThanFile;
     CopyKind kind;
     int64_t modified;               // seconds since 1970
 };

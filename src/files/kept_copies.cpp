@@ -140,6 +140,9 @@ void addCopy(const char* name, int64_t modified, void* context) {
     int length = std::snprintf(copy.path, sizeof copy.path, "%s/%s", listing.directory, name);
     if (length <= 0 || length >= static_cast<int>(sizeof copy.path)) return;
     copy.modified = modified;
+    int64_t fileModified = 0;
+    copy.olderThanFile = copy.documentKnown && copy.kind != CopyKind::OldBytes &&
+                         hostFileModified(copy.document, fileModified) && fileModified > modified;
     listing.out->push_back(copy);
 }
 

@@ -150,6 +150,9 @@ enum class PublishResult : uint8_t {
 PublishResult publishFile(FileHandle handle, const char* path, bool replace);
 // Removes the host path `path`; false when it could not be removed.
 bool removeHostFile(const char* path);
+// The modification time (seconds since 1970) of the file at host path
+// `path`, through symbolic links; false when there is no such file.
+bool hostFileModified(const char* path, int64_t& modified);
 // Calls `each` with the name and modification time (seconds since 1970) of
 // every regular file in the host directory `directory`. False when the
 // directory cannot be read.

@@ -217,6 +217,13 @@ void temporaryDirectory(char out[HOST_PATH_SIZE]) {
     if (!absolute(tmpdir) || !copyOut(tmpdir, out)) copyOut("/tmp", out);
 }
 
+bool hostFileModified(const char* path, int64_t& modified) {
+    struct stat st {};
+    if (stat(path, &st) != 0) return false;
+    modified = static_cast<int64_t>(st.st_mtime);
+    return true;
+}
+
 bool listHostFiles(const char* directory, void (*each)(const char* name, int64_t modified, void* context),
                    void* context) {
     DIR* dir = opendir(directory);

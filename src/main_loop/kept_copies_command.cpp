@@ -29,6 +29,7 @@ std::string documentOf(const KeptCopy& copy) {
     std::string shown = escapedControls(copy.document);
     if (!copy.documentKnown) return shown + " (its directory is not known)";
     if (copy.kind == CopyKind::OldBytes) return shown + ", before a save that did not complete";
+    if (copy.olderThanFile) return shown + " (the file was changed after it)";
     return shown;
 }
 
@@ -58,7 +59,8 @@ int listKeptCopiesCommand(const CommandLine& line) {
 }
 
 int chooseKeptCopy(CommandLine& line) {
-    static std::vector<KeptCopy> copies;
+    static std::vector<KeptCopy> copies;  // line.file and line.textFrom point into it
+    copies.clear();
     if (!listKeptCopies(copies)) {
         std::fprintf(stderr, "%s: the state directory cannot be read\n", line.program);
         return 1;
@@ -72,6 +74,16 @@ int chooseKeptCopy(CommandLine& line) {
     if (!copy.documentKnown) {
         std::fprintf(stderr, "%s: copy %u does not say which file it belongs to; copy it where it belongs: %s\n",
                      line.program, line.copyNumber, escapedControls(copy.path).c_str());
+        return 2;
+    }
+    // Put back, it would take the place of the newer text for good: the user
+    // who wants it all the same moves the file aside first.
+    if (copy.olderThanFile) {
+        std::fprintf(stderr,
+                     "%s: %s was changed after copy %u was kept, and F2 would put the older text over that change; "
+                     "to take the copy all the same, move the file aside first (the copy: %s)\n",
+                     line.program, escapedControls(copy.document).c_str(), line.copyNumber,
+                     escapedControls(copy.path).c_str());
         return 2;
     }
     line.action = StartAction::Edit;

@@ -9,6 +9,6 @@
 int listKeptCopiesCommand(const CommandLine& line);
 // `--recover N`: sets `line` up to edit copy N's document with the copy's
 // text. 0 when it is set up, else the exit status after one line on
-// standard error (1: the directory cannot be read; 2: no such copy, or one
-// that does not say whose it is).
+// standard error (1: the directory cannot be read; 2: no such copy, one
+// that does not say whose it is, or one older than its document's file).
 int chooseKeptCopy(CommandLine& line);

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "console/termination.h"
+#include "main_loop/kept_copies_command.h"
 #include "main_loop/main_loop.h"
 #include "tests/files/own_places_fixture.h"
 
@@ -126,6 +127,74 @@ TEST_F(KeptCopies, ARecoveryFileTakesThePlaceOfTheSnapshot) {
     EXPECT_EQ(std::string(report), "quire: the document was saved in " + hostPath("NONAME.DOC.save") + "\n");
     EXPECT_EQ(readHostFile("NONAME.DOC.save"), "older and newer");
     EXPECT_TRUE(copies().empty());
+}
+
+// A copy older than its file's last change (the file saved again since, by
+// this editor or another program) would, put back, undo that change for
+// good: the list says so, and --recover N refuses it. Old bytes are older
+// than their file by nature, and a copy of a file that is gone is older
+// than nothing.
+TEST_F(KeptCopies, ACopyOlderThanItsFileIsNotPutBackOverIt) {
+    auto age = [](const fs::path& p, int seconds) {
+        const utimbuf when{time(nullptr) - seconds, time(nullptr) - seconds};
+        ASSERT_EQ(utime(p.c_str(), &when), 0);
+    };
+    writeHostFile("CHANGED.TXT", "saved since");
+    writeHostFile("SAME.TXT", "as loaded");
+    age(hostPath("SAME.TXT"), 500);
+    struct Case {
+        std::string document;
+        std::string name;
+        bool olderThanFile;
+    } cases[] = {
+        {hostPath("CHANGED.TXT"), "@1-1", true},
+        {hostPath("CHANGED.TXT"), ".save", true},
+        {hostPath("CHANGED.TXT"), ".old", false},  // ".quire-AbC123-" before it
+        {hostPath("SAME.TXT"), "@2-2", false},
+        {hostPath("GONE.TXT"), "@3-3", false},
+    };
+    int ageOf = 100;
+    for (const Case& c : cases) {
+        const bool old = c.name == ".old";
+        plant((old ? ".quire-AbC123-" : "") + escapedPath(c.document) + c.name, ageOf);
+        ageOf += 10;
+    }
+    std::vector<KeptCopy> found = copies();
+    ASSERT_EQ(found.size(), std::size(cases));
+    for (size_t i = 0; i < found.size(); ++i) {
+        SCOPED_TRACE(std::string(found[i].path));
+        EXPECT_EQ(found[i].olderThanFile, cases[i].olderThanFile);
+    }
+
+    testing::internal::CaptureStdout();
+    CommandLine line{"quire", StartAction::Recover, nullptr, 0, false, false, false, false, 0, nullptr};
+    EXPECT_EQ(listKeptCopiesCommand(line), 0);
+    const std::string listed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(listed.find("  snapshot of " + hostPath("CHANGED.TXT") + " (the file was changed after it)\n"),
+              std::string::npos)
+        << listed;
+    EXPECT_NE(listed.find("  snapshot of " + hostPath("SAME.TXT") + "\n"), std::string::npos) << listed;
+
+    for (unsigned number = 1; number <= std::size(cases); ++number) {
+        SCOPED_TRACE(number);
+        line = CommandLine{"quire", StartAction::Recover, nullptr, 0, false, false, false, false, number, nullptr};
+        testing::internal::CaptureStderr();
+        const int refused = chooseKeptCopy(line);
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (cases[number - 1].olderThanFile) {
+            EXPECT_EQ(refused, 2);
+            EXPECT_EQ(said, "quire: " + hostPath("CHANGED.TXT") + " was changed after copy " + std::to_string(number) +
+                                " was kept, and F2 would put the older text over that change; to take the copy "
+                                "all the same, move the file aside first (the copy: " +
+                                std::string(found[number - 1].path) + ")\n");
+            EXPECT_EQ(line.action, StartAction::Recover);
+        } else {
+            EXPECT_EQ(refused, 0) << said;
+            EXPECT_EQ(line.action, StartAction::Edit);
+            EXPECT_EQ(std::string(line.file), cases[number - 1].document);
+        }
+    }
+    EXPECT_EQ(readHostFile("CHANGED.TXT"), "saved since");
 }
 
 }  // namespace

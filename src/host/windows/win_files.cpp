@@ -400,6 +400,13 @@ PublishResult publishFile(FileHandle handle, const char* path, bool replace) {
 
 bool removeHostFile(const char* path) { return DeleteFileW(winPath(path).c_str()); }
 
+bool hostFileModified(const char* path, int64_t& modified) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(winPath(path).c_str(), GetFileExInfoStandard, &data)) return false;
+    modified = unixSeconds(data.ftLastWriteTime);
+    return true;
+}
+
 bool listHostFiles(const char* directory, void (*each)(const char* name, int64_t modified, void* context),
                    void* context) {
     WIN32_FIND_DATAW found;
