@@ -1,10 +1,11 @@
 // The text file reader on arbitrary bytes, read as code page 437 or as
 // UTF-8: afterwards the line store must be whole, and a refused file must
 // have changed nothing; a small file may be refused only in UTF-8, for a
-// character it names. With Unix line ends on, no line may hold an LF, a
-// file of LF-ended lines that the format keeps as they are must be written
-// back byte for byte, and what is written back must read as the same
-// document.
+// fault it names the place of. A UTF-8 file that is taken must be written
+// back byte for byte. With Unix line ends on, no line may hold an LF, and
+// a code page 437 file of LF-ended lines that the format keeps as they are
+// must be written back byte for byte too. What is written back must read
+// as the same document.
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,13 +46,12 @@ bool enterTemporaryDirectory() {
     return true;
 }
 
-// No CR, no Ctrl-Z and no line over 255 characters (in UTF-8, the bytes
-// that continue no character): bytes that LF-ended lines hold exactly.
-bool keptExactly(const uint8_t* data, size_t size, bool utf8) {
+// No CR, no Ctrl-Z and no line over 255 characters: bytes that LF-ended
+// lines hold exactly.
+bool keptExactly(const uint8_t* data, size_t size) {
     size_t length = 0;
     for (size_t i = 0; i < size; ++i) {
         if (data[i] == 0x0D || data[i] == 0x1A) return false;
-        if (utf8 && (data[i] & 0xC0) == 0x80) continue;
         length = data[i] == 0x0A ? 0 : length + 1;
         if (length > 255) return false;
     }
@@ -123,7 +123,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (limit == 0 && !loaded) {
         FileBytes bytes{std::vector<uint8_t>(file.begin(), file.end())};
         TextSurvey survey = surveyText(bytes);
-        if (!utf8 || encoded || survey.fault == TextFault::None) fail("a small file was refused");
+        // UTF-8 text made from bytes has every character a byte: only the
+        // line rules can refuse it.
+        const bool ofEncoding = survey.fault == TextFault::NotUtf8 || survey.fault == TextFault::NoByte ||
+                                survey.fault == TextFault::ControlGlyph;
+        if (!utf8 || survey.fault == TextFault::None || (encoded && ofEncoding)) fail("a small file was refused");
         if (survey.faultLine < 1 || survey.faultLine > 1 + std::count(file.begin(), file.end(), '\n') ||
             survey.faultColumn < 1 || survey.faultColumn > file.size())
             fail("a refusal named no place in the file");
@@ -136,16 +140,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         runFormat.encoding = TextEncoding::Utf8;
         if (!load(file)) fail("UTF-8 text that fitted no longer loads");
     }
-    if (unixLines && loaded) {
+    if ((unixLines || utf8) && loaded) {
         const std::vector<std::string> lines = documentLines();
-        for (const std::string& line : lines)
-            if (line.find('\n') != std::string::npos) fail("an LF was kept inside a line");
+        if (unixLines)
+            for (const std::string& line : lines)
+                if (line.find('\n') != std::string::npos) fail("an LF was kept inside a line");
         PathText out{};
         std::memcpy(out.text, "OUTPUT.TXT", 10);
         out.length = 10;
         if (!saveDocument(out)) fail("the document could not be written back");
         std::string written = fileBytes("OUTPUT.TXT");
-        if (keptExactly(reinterpret_cast<const uint8_t*>(file.data()), file.size(), utf8) && written != file)
+        if (utf8 && written != file) fail("a UTF-8 file was not written back as it was read");
+        if (unixLines && keptExactly(reinterpret_cast<const uint8_t*>(file.data()), file.size()) && written != file)
             fail("a Unix file was not written back as it was read");
         setPoolLimitForTests(0);
         FileHandle handle = openFile("OUTPUT.TXT");

@@ -96,5 +96,10 @@ void markUnmodifiedIfSaved() {
 
 // A Ctrl-Z is dropped wherever it stands when a file is read. A code page 437
 // document types it all the same, as DOS editors did; a UTF-8 document
-// promises to give back what it shows, so there it does nothing.
-bool documentHolds(uint8_t ch) { return documentFormat.encoding == TextEncoding::Cp437 || ch != 0x1A; }
+// promises to give back what it shows, so there it does nothing. Where LF
+// ends lines, an LF typed into a line (Ctrl-J, Ctrl-Enter) would come back
+// as a line end, in either encoding.
+bool documentHolds(uint8_t ch) {
+    if (ch == 0x0A) return !documentFormat.lfLineEnds;
+    return documentFormat.encoding == TextEncoding::Cp437 || ch != 0x1A;
+}

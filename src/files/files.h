@@ -45,7 +45,8 @@ void drawNameLine();
 // a line after a CR (or always, with LF line ends), a line that reaches 255
 // characters is cut before the next character, and a Ctrl-Z is dropped
 // wherever it stands. In a UTF-8 reading each character is stored as its
-// code page 437 byte; a character without one refuses the file.
+// code page 437 byte; a character without one refuses the file, and so
+// does whatever those rules would cut, drop or change (TextFault).
 
 // A file's bytes, read whole.
 struct FileBytes {
@@ -64,12 +65,18 @@ enum class ReadOutcome : uint8_t {
 ReadOutcome readFileBytes(FileHandle handle, FileBytes& out);
 
 // What keeps a file's text from being the document and going back to the
-// file as it was, in a UTF-8 reading.
+// file as it was, in a UTF-8 reading. A UTF-8 document promises the file
+// back byte for byte, so what the line rules would drop or change is a
+// fault too.
 enum class TextFault : uint8_t {
     None,
     NotUtf8,       // bytes that are no UTF-8: malformed, overlong, a surrogate, cut short
     NoByte,        // a character that code page 437 has no byte for
     ControlGlyph,  // a symbol that code page 437 shows only in place of a control code
+    LongLine,      // the 256th character of a line, which would start a line of its own
+    LoneCr,        // a CR with no LF after it, which would be dropped
+    CtrlZ,         // a Ctrl-Z, which would be dropped
+    OtherLineEnd,  // a line end unlike the first line's, which would be written as that one
 };
 
 // What the reader makes of a file's bytes under runFormat.
@@ -80,7 +87,7 @@ struct TextSurvey {
     TextFault fault;
     // The first character at fault: its code point, or for NotUtf8 its
     // first byte; its line (as LFs end lines) and column (in characters),
-    // both from 1.
+    // both from 1. For OtherLineEnd, the line end's first byte.
     char32_t faultCharacter;
     unsigned faultLine;
     unsigned faultColumn;

@@ -2,7 +2,8 @@
 //
 // The file comes into memory whole, and is judged there before the
 // document changes. A UTF-8 file is first decoded into code page 437 bytes
-// in one pass, which stops at the first character without a byte; then the
+// in one pass, which stops at the first character without a byte, and is
+// refused where the line rules would not give it back as it is; then the
 // line walk runs at most twice over the bytes: once to see that the lines
 // fit, before anything changes, and once to store them. Where a bound from
 // the count of LF bytes alone shows that they fit, they are stored at once.
@@ -217,12 +218,51 @@ struct Storing {
     }
 };
 
+// Where a UTF-8 file, read by the line rules, would not come back as it
+// is: the first byte they would drop (a CR that no LF follows, a Ctrl-Z),
+// the first line end unlike the first line's (the writer puts that one
+// between all lines; in a CR LF reading, an LF right after a line end ends
+// a line too, as the CR flag is still set), or the 256th character of a
+// line (where the line would be cut). `text` is the code page 437 bytes:
+// one for each character.
+struct Infidelity {
+    const uint8_t* at = nullptr;  // in `text`; nullptr: the file would come back as it is
+    TextFault fault = TextFault::None;
+};
+
+Infidelity firstInfidelity(const std::vector<uint8_t>& text, bool lfEndsLines) {
+    const uint8_t* p = text.data();
+    const uint8_t* end = p + text.size();
+    const uint8_t* lineStart = p;
+    int firstEnd = -1;     // the first line end: 1 for CR LF, 0 for LF alone
+    bool afterEnd = false;  // nothing since the last line end
+    for (;;) {
+        const uint8_t* q = nextLineByte(p, end);
+        if (q != p) afterEnd = false;
+        if (q - lineStart > MAX_LINE_LENGTH) return {lineStart + MAX_LINE_LENGTH, TextFault::LongLine};
+        if (q == end) return {};
+        if (*q == CTRL_Z) return {q, TextFault::CtrlZ};
+        const bool crLf = *q == CR;
+        if (crLf && (end - q < 2 || q[1] != LF)) return {q, TextFault::LoneCr};
+        const uint8_t* lf = q + (crLf ? 1 : 0);
+        p = lf + 1;
+        if (!crLf && !lfEndsLines && !afterEnd) continue;  // an LF of the line's text
+        const int kind = crLf ? 1 : 0;
+        if (firstEnd < 0) firstEnd = kind;
+        if (kind != firstEnd) return {q, TextFault::OtherLineEnd};
+        lineStart = p;
+        afterEnd = true;
+    }
+}
+
 // A file's text as code page 437 bytes: its own bytes, or in a UTF-8
-// reading those it decodes to.
+// reading those it decodes to, up to the first fault.
 struct FileText {
     const std::vector<uint8_t>* bytes = nullptr;
     std::vector<uint8_t> decoded;
     const uint8_t* fault = nullptr;  // where decoding stopped short, in the file's bytes
+    Infidelity infidelity;           // before that, in `decoded`
+    bool faulty() const { return fault || infidelity.at; }
 };
 
 void textOf(const FileBytes& file, FileText& text) {
@@ -231,6 +271,7 @@ void textOf(const FileBytes& file, FileText& text) {
     const uint8_t* stop = decodeText(file.bytes, text.decoded);
     if (stop != file.bytes.data() + file.bytes.size()) text.fault = stop;
     text.bytes = &text.decoded;
+    text.infidelity = firstInfidelity(text.decoded, runFormat.lfLineEnds);
 }
 
 // The LF bytes of `text`, sixteen at a time.
@@ -274,10 +315,30 @@ bool isControlGlyph(char32_t cp) {
     return false;
 }
 
-// Names the character at `at`, where the walk stopped, and where it stands.
-void describeFault(const FileBytes& file, const uint8_t* at, TextSurvey& survey) {
-    const uint8_t* begin = file.bytes.data();
-    const uint8_t* end = begin + file.bytes.size();
+// The line (as LFs end lines) and column of `at` in the text from `begin`,
+// counting as characters the bytes `isCharacter` takes.
+template <typename IsCharacter>
+void placeFault(const uint8_t* begin, const uint8_t* at, IsCharacter isCharacter, TextSurvey& survey) {
+    const uint8_t* lineStart = begin;
+    survey.faultLine = 1;
+    for (const uint8_t* p = begin; (p = static_cast<const uint8_t*>(std::memchr(p, LF, static_cast<size_t>(at - p))));) {
+        ++survey.faultLine;
+        lineStart = ++p;
+    }
+    survey.faultColumn = 1 + static_cast<unsigned>(std::count_if(lineStart, at, isCharacter));
+}
+
+// Names the first fault of the file and where it stands.
+void describeFault(const FileBytes& file, const FileText& text, TextSurvey& survey) {
+    if (text.infidelity.at) {
+        // Found in the decoded text, before any fault of the encoding.
+        survey.fault = text.infidelity.fault;
+        survey.faultCharacter = *text.infidelity.at;
+        placeFault(text.decoded.data(), text.infidelity.at, [](uint8_t) { return true; }, survey);
+        return;
+    }
+    const uint8_t* at = text.fault;
+    const uint8_t* end = file.bytes.data() + file.bytes.size();
     Utf8Char u = decodeUtf8(at, static_cast<size_t>(end - at));
     if (u.kind != Utf8Char::Kind::Character) {
         survey.fault = TextFault::NotUtf8;
@@ -288,13 +349,7 @@ void describeFault(const FileBytes& file, const uint8_t* at, TextSurvey& survey)
     }
     // Everything before the fault is UTF-8: its characters are the bytes
     // that continue none.
-    const uint8_t* lineStart = begin;
-    survey.faultLine = 1;
-    for (const uint8_t* p = begin; (p = static_cast<const uint8_t*>(std::memchr(p, LF, static_cast<size_t>(at - p))));) {
-        ++survey.faultLine;
-        lineStart = ++p;
-    }
-    survey.faultColumn = 1 + static_cast<unsigned>(std::count_if(lineStart, at, [](uint8_t b) { return (b & 0xC0) != 0x80; }));
+    placeFault(file.bytes.data(), at, [](uint8_t b) { return (b & 0xC0) != 0x80; }, survey);
 }
 
 ReadOutcome readBytesWithin(FileHandle handle, unsigned capacity, FileBytes& out) {
@@ -330,7 +385,7 @@ ReadOutcome readBytesWithin(FileHandle handle, unsigned capacity, FileBytes& out
 bool readDocumentWithin(const FileBytes& file, unsigned capacity) {
     FileText text;
     textOf(file, text);
-    if (text.fault || !linesFit(text, capacity)) {
+    if (text.faulty() || !linesFit(text, capacity)) {
         showError();
         return false;
     }
@@ -354,8 +409,8 @@ TextSurvey surveyText(const FileBytes& file) {
     TextSurvey survey{};
     FileText text;
     textOf(file, text);
-    if (text.fault) {
-        describeFault(file, text.fault, survey);
+    if (text.faulty()) {
+        describeFault(file, text, survey);
         return survey;
     }
     survey.fits = linesFit(text, capacityBlocks());

@@ -133,14 +133,25 @@ bool checkReading(const CommandLine& line) {
 }
 
 bool refuseFault(const CommandLine& line, const TextSurvey& s) {
-    const char* why = s.fault == TextFault::NotUtf8 ? "is not UTF-8"
-                      : s.fault == TextFault::ControlGlyph ? "is a control code's symbol in code page 437"
-                                                           : "is not in code page 437";
-    const char* what = s.fault == TextFault::NotUtf8 ? "byte 0x%02X" : "U+%04X";
-    char character[16];
-    std::snprintf(character, sizeof character, what, static_cast<unsigned>(s.faultCharacter));
-    return refuse(line, "'%s' line %u, column %u: %s %s, so the file could not be written back as it is",
-                  line.file, s.faultLine, s.faultColumn, character, why);
+    char what[96];
+    const unsigned c = static_cast<unsigned>(s.faultCharacter);
+    switch (s.fault) {
+    case TextFault::NotUtf8: std::snprintf(what, sizeof what, "byte 0x%02X is not UTF-8", c); break;
+    case TextFault::NoByte: std::snprintf(what, sizeof what, "U+%04X is not in code page 437", c); break;
+    case TextFault::ControlGlyph:
+        std::snprintf(what, sizeof what, "U+%04X is a control code's symbol in code page 437", c);
+        break;
+    case TextFault::LongLine: std::snprintf(what, sizeof what, "the line is longer than 255 characters"); break;
+    case TextFault::LoneCr: std::snprintf(what, sizeof what, "a CR with no LF after it would be dropped"); break;
+    case TextFault::CtrlZ: std::snprintf(what, sizeof what, "a Ctrl-Z would be dropped"); break;
+    case TextFault::OtherLineEnd:
+        std::snprintf(what, sizeof what, "the line ends in %s, the first line in %s", c == 0x0D ? "CR LF" : "LF alone",
+                      c == 0x0D ? "LF alone" : "CR LF");
+        break;
+    case TextFault::None: return true;
+    }
+    return refuse(line, "'%s' line %u, column %u: %s, so the file could not be written back as it is", line.file,
+                  s.faultLine, s.faultColumn, what);
 }
 
 // The checks that need the DOS services: the file opens under its shown
@@ -224,7 +235,8 @@ const char COMMAND_OPTIONS_HELP[] =
     "             or --dos a FILE holding such an LF is refused\n"
     "  --utf8     for the whole run files are UTF-8: each character is shown\n"
     "             as its code page 437 glyph and written back as it was; a file\n"
-    "             holding a character code page 437 lacks is not loaded\n"
+    "             holding a character code page 437 lacks, or that the line\n"
+    "             rules would change, is not loaded\n"
     "  --cp437    read each byte as its code page 437 character; without\n"
     "             --utf8 or --cp437 a FILE of UTF-8 text outside ASCII is\n"
     "             refused\n"
@@ -235,7 +247,7 @@ const char COMMAND_FACTS_HELP[] =
     "\n"
     "Files are text with CR LF line ends; CR and Ctrl-Z bytes are dropped when\n"
     "a file is read. A line holds at most 255 characters: a longer one is read\n"
-    "as two or more lines, and saved so.\n"
+    "as two or more lines, and saved so (--utf8 refuses such a file).\n"
     "\n"
     "File > Exit ends the editor at once: it asks nothing and saves nothing, so\n"
     "save first (F2); what was not saved stays in a snapshot, and a line says\n"

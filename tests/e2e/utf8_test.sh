@@ -66,17 +66,16 @@ leave
 
 # The machine's own UTF-8 text files: each one --utf8 --unix takes (quire
 # stops at the terminal check, exit status 1, instead of refusing with 2)
-# comes back byte for byte from an unchanged F2. Candidates hold text
-# outside ASCII, no CR or Ctrl-Z, and no line over 255 characters (a longer
-# one is cut, in every reading); the copies are edited, never the originals.
+# comes back byte for byte from an unchanged F2, whatever its lines hold;
+# the others are refused with the place that keeps them from coming back.
+# Candidates hold text outside ASCII; the copies are edited, never the
+# originals.
 mkdir "$docs/rt"
 candidates() {
     find /usr/share/common-licenses /usr/share/doc -type f -size -200k ! -name '*.gz' 2>/dev/null | sort |
         while read -r f; do
             LC_ALL=C grep -q $'[\x80-\xff]' "$f" || continue
-            LC_ALL=C grep -q $'[\r\x1a]' "$f" && continue
             valid_utf8 "$f" || continue
-            perl -CSD -ne 'exit 1 if length($_) > 256' "$f" || continue
             echo "$f"
         done
 }

@@ -1,7 +1,8 @@
 // Text files read and written as UTF-8: each character stored as its code
-// page 437 byte and written back as it came, what cannot be held refused
-// with its place, the 255-character cut counted in characters, and every
-// copy of the document (Save, recovery file) in its encoding.
+// page 437 byte and written back as it came, what could not come back as
+// it was (a character without a byte, a line over 255 characters, a byte
+// the line rules drop or change) refused with its place, and every copy of
+// the document (Save, recovery file) in its encoding.
 #include <iconv.h>
 
 #include <cerrno>
@@ -90,8 +91,9 @@ TEST_F(Utf8FileTest, WhatCannotBeWrittenBackAsItselfIsRefusedWithItsPlace) {
         const char* what;
         std::string bytes;
         TextFault fault;
-        char32_t character;  // the code point, or the first byte that is no UTF-8
+        char32_t character;  // the code point, or the first byte that is no UTF-8 or breaks a rule
         unsigned line, column;
+        bool lfLineEnds = false;
     } cases[] = {
         {"copyright sign", "(c) \xC2\xA9 2024", TextFault::NoByte, 0xA9, 1, 5},
         {"euro sign on the second line", "price\n10 \xE2\x82\xAC", TextFault::NoByte, 0x20AC, 2, 4},
@@ -112,9 +114,26 @@ TEST_F(Utf8FileTest, WhatCannotBeWrittenBackAsItselfIsRefusedWithItsPlace) {
         {"a code page 437 byte, not UTF-8", "caf\x82", TextFault::NotUtf8, 0x82, 1, 4},
         {"a byte no UTF-8 has", "\xFF", TextFault::NotUtf8, 0xFF, 1, 1},
         {"past U+10FFFF", "\xF4\x90\x80\x80", TextFault::NotUtf8, 0xF4, 1, 1},
+        // What the line rules would cut, drop or change, counted in
+        // characters as the others are.
+        {"a 256th character of two bytes", "ok\r\n" + repeat("\xC3\xA9", 256), TextFault::LongLine, 0x82, 2, 256},
+        {"300 characters of three bytes", repeat("\xE2\x95\x90", 300) + "\r\nz", TextFault::LongLine, 0xCD, 1, 256},
+        {"a long line after an LF kept as text", repeat("a", 200) + "\n" + repeat("\xC3\xA9", 100),
+         TextFault::LongLine, 0x82, 2, 55},
+        {"a CR alone", "\xC3\xA9\r\xC3\xA9\r\n", TextFault::LoneCr, 0x0D, 1, 2},
+        {"a CR at the end", "ab\r\nc\r", TextFault::LoneCr, 0x0D, 2, 2},
+        {"a CR before CR LF", "ab\r\r\n", TextFault::LoneCr, 0x0D, 1, 3},
+        {"a Ctrl-Z inside", "\xC3\xA9\x1A\xC3\xA9", TextFault::CtrlZ, 0x1A, 1, 2},
+        {"a Ctrl-Z at the end", "\xC3\xA9\r\n\x1A", TextFault::CtrlZ, 0x1A, 2, 1},
+        {"an LF right after CR LF, which ends a line", "a\r\n\n\xC3\xA9", TextFault::OtherLineEnd, 0x0A, 2, 1},
+        {"CR LF among LF line ends", "a\nb\r\nc\n", TextFault::OtherLineEnd, 0x0D, 2, 2, true},
+        {"LF among CR LF line ends", "\xC3\xA9\r\nb\nc", TextFault::OtherLineEnd, 0x0A, 2, 2, true},
+        {"the first fault, before one of the encoding", "a\x1A\xC2\xA9", TextFault::CtrlZ, 0x1A, 1, 2},
+        {"the first fault, after one of the encoding", "\xC2\xA9\x1A", TextFault::NoByte, 0xA9, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        useFormat(TextEncoding::Utf8, c.lfLineEnds);
         const TextSurvey s = survey(c.bytes);
         EXPECT_EQ(s.fault, c.fault);
         EXPECT_EQ(static_cast<unsigned>(s.faultCharacter), static_cast<unsigned>(c.character));
@@ -152,14 +171,11 @@ TEST_F(Utf8FileTest, LineRulesHoldAroundCharactersOfSeveralBytes) {
         std::string writtenBack;
     } cases[] = {
         {"caf\xC3\xA9 na\xC3\xAFve", "caf\xC3\xA9 na\xC3\xAFve", {"caf\x82 na\x8Bve"}, "caf\xC3\xA9 na\xC3\xAFve"},
-        {"255 characters of two bytes are one line", repeat(e, 255), {repeat("\x82", 255)}, repeat(e, 255)},
-        {"the 256th is cut to the next line", repeat(e, 256), {repeat("\x82", 255), "\x82"},
-         repeat(e, 255) + "\r\n" + e},
-        {"three-byte characters are cut the same", repeat(box, 300), {repeat("\xCD", 255), repeat("\xCD", 45)},
-         repeat(box, 255) + "\r\n" + repeat(box, 45)},
+        {"255 characters of two bytes are one line", repeat(e, 255) + "\r\n" + repeat(box, 255),
+         {repeat("\x82", 255), repeat("\xCD", 255)}, repeat(e, 255) + "\r\n" + repeat(box, 255)},
         {"a CR LF where pieces would meet", atPiece, atPieceLines, atPiece},
-        {"CR alone, Ctrl-Z and LF alone beside them", e + "\r" + e + "\x1A\n" + e,
-         {"\x82\x82\n\x82"}, e + e + "\n" + e},
+        {"an LF that ends no line is text", e + "\r\n" + e + "\n" + e + "\n\r\n",
+         {"\x82", "\x82\n\x82\n", ""}, e + "\r\n" + e + "\n" + e + "\n\r\n"},
         {"control codes are themselves", std::string("\t\x01\0\x7F", 4), {std::string("\t\x01\0\x7F", 4)},
          std::string("\t\x01\0\x7F", 4)},
     };
@@ -173,7 +189,8 @@ TEST_F(Utf8FileTest, LineRulesHoldAroundCharactersOfSeveralBytes) {
     useFormat(TextEncoding::Utf8, true);
     EXPECT_EQ(readAndWriteBack(e + "\n" + box + "\n"), e + "\n" + box + "\n");
     EXPECT_EQ(documentLines(), (Lines{"\x82", "\xCD", ""}));
-    EXPECT_EQ(readAndWriteBack(e + "\r\n" + box), e + "\r\n" + box);
+    EXPECT_EQ(readAndWriteBack(e + "\r\n" + box + "\r\n\r\n"), e + "\r\n" + box + "\r\n\r\n");
+    EXPECT_EQ(documentLines(), (Lines{"\x82", "\xCD", "", ""}));
 }
 
 TEST_F(Utf8FileTest, TheFormatIsTheDocumentsFromItsLoadToTheNextLoadOrNew) {
@@ -201,21 +218,25 @@ TEST_F(Utf8FileTest, TheFormatIsTheDocumentsFromItsLoadToTheNextLoadOrNew) {
     EXPECT_EQ(documentFormat, runFormat);
 }
 
+// A Ctrl-Z would be dropped at the next load, and an LF typed into a line
+// (Ctrl-J, Ctrl-Enter) would come back as a line end where LF ends lines.
 TEST_F(Utf8FileTest, ACharacterTheDocumentCannotGiveBackDoesNothing) {
-    const std::string ctrlZ = "\x1A";
     struct Case {
         TextEncoding encoding;
+        bool lfLineEnds;
         Lines after;
     } cases[] = {
-        {TextEncoding::Utf8, {"ab"}},  // a Ctrl-Z would be dropped at the next load
-        {TextEncoding::Cp437, {"a\x1A\x1A" "b"}},
+        {TextEncoding::Utf8, false, {"a\nb"}},
+        {TextEncoding::Utf8, true, {"ab"}},
+        {TextEncoding::Cp437, false, {"a\x1A\n\x1A" "b"}},
+        {TextEncoding::Cp437, true, {"a\x1A\x1A" "b"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.encoding));
-        useFormat(c.encoding, false);
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.encoding)) + (c.lfLineEnds ? " LF" : " CR LF"));
+        useFormat(c.encoding, c.lfLineEnds);
         setDocument({""});
-        scriptText("a" + ctrlZ);
-        scriptPaste(ctrlZ + "b");
+        scriptText("a\x1A\n");
+        scriptPaste("\x1A" "b");
         dispatchScript();
         EXPECT_EQ(documentLines(), c.after);
     }

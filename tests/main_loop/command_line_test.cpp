@@ -375,6 +375,9 @@ TEST_F(CommandLineFileTest, Utf8TextIsReadAsAskedAndRefusedWithoutAnOption) {
     writeHostFile("euro.txt", "ok\r\n10 \xE2\x82\xAC\r\n");
     writeHostFile("smile.txt", "\xE2\x98\xBA");
     writeHostFile("bytes.txt", "caf\x82");
+    writeHostFile("long.txt", "\xC3\xA9\n" + std::string(256, 'x') + "\n");
+    writeHostFile("mixed.txt", "a\nb\r\n");
+    writeHostFile("stray.txt", "a\rb\r\n\x1A");
     struct Case {
         std::vector<const char*> args;
         std::string error;  // "" when the file is taken
@@ -395,6 +398,13 @@ TEST_F(CommandLineFileTest, Utf8TextIsReadAsAskedAndRefusedWithoutAnOption) {
         {{"--utf8", "bytes.txt"}, "quire: 'bytes.txt' line 1, column 4: byte 0x82 is not UTF-8, so the file "
                                   "could not be written back as it is"},
         {{"--cp437", "euro.txt"}, ""},
+        {{"--utf8", "--unix", "long.txt"}, "quire: 'long.txt' line 2, column 256: the line is longer than 255 "
+                                           "characters, so the file could not be written back as it is"},
+        {{"--utf8", "--unix", "mixed.txt"}, "quire: 'mixed.txt' line 2, column 2: the line ends in CR LF, the first "
+                                            "line in LF alone, so the file could not be written back as it is"},
+        {{"--utf8", "stray.txt"}, "quire: 'stray.txt' line 1, column 2: a CR with no LF after it would be dropped, "
+                                  "so the file could not be written back as it is"},
+        {{"--cp437", "--unix", "long.txt"}, ""},
     };
     for (const Case& c : cases) {
         std::string trace;
