@@ -23,6 +23,7 @@ unsigned documentsLeft = 0;         // snapshots left behind by New and loads
 // The copy the document's text was taken from, removed by the next save;
 // empty when none.
 char takenCopy[HOST_PATH_SIZE];
+uint64_t takenCopyChanges = 0;  // the store's change count when it was read
 // What Exit leaves for standard error: a path as row 24 shows it, and
 // perhaps a recovery file's.
 char exitNote[2 * HOST_PATH_SIZE + 128];
@@ -69,12 +70,21 @@ bool writeSnapshot() {
     return true;
 }
 
+// The copy the text was taken from still holds the document as it is: a
+// snapshot would only be that copy twice (and each look at a copy that
+// ends in Exit one more entry of the list).
+bool takenCopyHoldsDocument() {
+    int64_t modified = 0;
+    return takenCopy[0] != 0 && lineStoreChanges() == takenCopyChanges && hostFileModified(takenCopy, modified);
+}
+
 }  // namespace
 
 void takeSnapshot() {
     // The name may have changed in ways nobody said (a directory renamed).
     prepareCrashCopy();
     if (!documentModified() || (snapshotPath[0] != 0 && lineStoreChanges() == snapshotChanges)) return;
+    if (takenCopyHoldsDocument()) return;
     // The hook may run while a dialog waits for a key, between the steps of
     // a command: what the walk through the document changes goes back.
     const WorkingLine line = workingLine;
@@ -99,9 +109,11 @@ enum class Kept { Nothing, InSnapshot, InRecoveryFile, Lost };
 // had, or takes nothing more) it goes to a recovery file as on a hang-up,
 // rather than nowhere.
 Kept keepDocument() {
+    const bool inTakenCopy = takenCopyHoldsDocument();
     takenCopy[0] = 0;
     keptInstead[0] = 0;
     if (!documentModified()) return Kept::Nothing;
+    if (inTakenCopy) return Kept::InSnapshot;
     takeSnapshot();
     bool kept = snapshotPath[0] != 0 && snapshotChanges == lineStoreChanges();
     // Whatever it holds is no longer this process's to replace or remove.
@@ -170,6 +182,7 @@ bool takeTextFromCopy(const char* copy) {
     if (!read) return false;
     markDocumentModified();
     std::snprintf(takenCopy, sizeof takenCopy, "%s", copy);
+    takenCopyChanges = lineStoreChanges();
     return true;
 }
 

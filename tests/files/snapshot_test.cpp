@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utime.h>
 
+#include "main_loop/command_line.h"
 #include "main_loop/main_loop.h"
 #include "tests/files/own_places_fixture.h"
 
@@ -134,6 +135,51 @@ TEST_F(SnapshotTest, ExitNewAndALoadKeepWhatTheyLeaveBehind) {
     EXPECT_EQ(farewellText, "Thanks for Using this Editor !!! ");
     EXPECT_EQ(entriesBelow(directory).size(), 4u) << "nothing written beside the documents, OTHER.TXT untouched";
     EXPECT_EQ(readHostFile("OTHER.TXT"), "other");
+}
+
+// A document taken from a kept copy (quire --recover N) is held by that
+// copy until it changes: a pause, Exit or New then write no second copy
+// of it, so looking at a copy and leaving adds nothing to the list. A
+// change is snapshotted as any other, and the copy stays until a save.
+TEST_F(SnapshotTest, ACopyTakenBackIsNotKeptTwice) {
+    const ScriptedKey F10 = extended(SCAN_F10), DOWN = extended(SCAN_DOWN);
+    fs::create_directories(stateDirectoryPath());
+    const std::string document = hostPath("NOTES.TXT");
+    const std::string copy = (stateDirectoryPath() / (escapedPath(document) + "@7-7")).string();
+    auto kept = [] {
+        std::vector<KeptCopy> all;
+        EXPECT_TRUE(listKeptCopies(all));
+        std::vector<std::string> texts;
+        for (const KeptCopy& c : all) texts.push_back(contents(c.path));
+        std::sort(texts.begin(), texts.end());
+        return texts;
+    };
+    auto startFromCopy = [&] {
+        CommandLine line{"quire", StartAction::Edit, document.c_str(), 0, false, false, false, false, 0, copy.c_str()};
+        ASSERT_TRUE(prepareEditor(line));
+        openStartFile(line);
+    };
+    std::ofstream(copy, std::ios::binary) << "kept text";
+    for (const char* leaving : {"Exit", "New"}) {
+        SCOPED_TRACE(leaving);
+        startFromCopy();
+        keys({IDLE_PAUSE, extended(SCAN_DOWN), IDLE_PAUSE});
+        EXPECT_EQ(kept(), Lines{"kept text"}) << "a pause";
+        if (std::string(leaving) == "Exit") {
+            std::string row24 = rowText(24);
+            row24.erase(row24.find_last_not_of(std::string(" \0", 2)) + 1);
+            scriptKeys({F10, DOWN, DOWN, DOWN, DOWN, DOWN, ENTER_KEY});
+            EXPECT_THROW(runMainLoop(), ProcessExited);
+            EXPECT_EQ(exitNote,
+                      "quire: the changes to " + row24 + " that were not saved are kept; quire --recover lists them\n");
+        } else {
+            keys({F10, DOWN, DOWN, DOWN, ENTER_KEY});
+        }
+        EXPECT_EQ(kept(), Lines{"kept text"});
+    }
+    startFromCopy();
+    typeThenPause("X");
+    EXPECT_EQ(kept(), (Lines{"Xept text", "kept text"})) << "a change";
 }
 
 // Where no snapshot can be written (here the state directory would have to
