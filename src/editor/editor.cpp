@@ -96,10 +96,12 @@ void markUnmodifiedIfSaved() {
 
 // A Ctrl-Z is dropped wherever it stands when a file is read. A code page 437
 // document types it all the same, as DOS editors did; a UTF-8 document
-// promises to give back what it shows, so there it does nothing. Where LF
-// ends lines, an LF typed into a line (Ctrl-J, Ctrl-Enter) would come back
-// as a line end, in either encoding.
+// promises to give back what it shows, so there it does nothing. An LF typed
+// into a line (Ctrl-J, Ctrl-Enter) comes back as a line end wherever the run
+// reads LF as one (whatever the document's own line ends), and in a CR LF
+// reading where it follows a line end, which an edit can bring about at any
+// time: only a code page 437 document read with CR LF takes it.
 bool documentHolds(uint8_t ch) {
-    if (ch == 0x0A) return !documentFormat.lfLineEnds;
+    if (ch == 0x0A) return !runFormat.lfLineEnds && documentFormat.encoding == TextEncoding::Cp437;
     return documentFormat.encoding == TextEncoding::Cp437 || ch != 0x1A;
 }

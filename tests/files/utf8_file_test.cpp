@@ -218,27 +218,44 @@ TEST_F(Utf8FileTest, TheFormatIsTheDocumentsFromItsLoadToTheNextLoadOrNew) {
     EXPECT_EQ(documentFormat, runFormat);
 }
 
-// A Ctrl-Z would be dropped at the next load, and an LF typed into a line
-// (Ctrl-J, Ctrl-Enter) would come back as a line end where LF ends lines.
+// What is typed or pasted into a document that promises to come back as it
+// was must come back from its file: a Ctrl-Z would be dropped at the next
+// load, and an LF typed into a line (Ctrl-J, Ctrl-Enter) would come back as
+// a line end where LF ends lines, or in a UTF-8 document read with CR LF
+// where it stands right after a line end. A code page 437 document takes
+// a Ctrl-Z, as DOS editors did, and an LF where CR LF ends lines.
 TEST_F(Utf8FileTest, ACharacterTheDocumentCannotGiveBackDoesNothing) {
     struct Case {
         TextEncoding encoding;
-        bool lfLineEnds;
+        bool lfEndsLines;    // how the run reads
+        bool documentLf;     // how the document's file ends its lines
         Lines after;
     } cases[] = {
-        {TextEncoding::Utf8, false, {"a\nb"}},
-        {TextEncoding::Utf8, true, {"ab"}},
-        {TextEncoding::Cp437, false, {"a\x1A\n\x1A" "b"}},
-        {TextEncoding::Cp437, true, {"a\x1A\x1A" "b"}},
+        {TextEncoding::Utf8, false, false, {"x", "ay"}},
+        {TextEncoding::Utf8, true, true, {"x", "ay"}},
+        {TextEncoding::Utf8, true, false, {"x", "ay"}},
+        {TextEncoding::Cp437, true, true, {"x", "a\x1A\x1A" "y"}},
+        {TextEncoding::Cp437, true, false, {"x", "a\x1A\x1A" "y"}},
+        {TextEncoding::Cp437, false, false, {"x", "\na\x1A\n\x1A" "y"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(static_cast<int>(c.encoding)) + (c.lfLineEnds ? " LF" : " CR LF"));
-        useFormat(c.encoding, c.lfLineEnds);
-        setDocument({""});
-        scriptText("a\x1A\n");
-        scriptPaste("\x1A" "b");
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.encoding)) + (c.lfEndsLines ? " --unix" : "") +
+                     (c.documentLf ? " LF" : " CR LF"));
+        runFormat = DocumentFormat{c.encoding, c.lfEndsLines};
+        setDocument({"x", ""});
+        documentFormat = DocumentFormat{c.encoding, c.documentLf};
+        scriptKeys({extended(SCAN_DOWN)});
+        scriptText("\na\x1A\n");
+        scriptPaste("\x1A" "y");
         dispatchScript();
         EXPECT_EQ(documentLines(), c.after);
+        if (c.encoding == TextEncoding::Cp437) continue;
+        ASSERT_TRUE(saveDocument(pathOf("typed.txt")));
+        scriptKeys({ESC_KEY});  // for the ERROR banner of a refusal
+        const bool loaded = loadFile("typed.txt");
+        clearScript();
+        EXPECT_TRUE(loaded);
+        EXPECT_EQ(documentLines(), c.after) << "what the file gave back";
     }
 }
 
