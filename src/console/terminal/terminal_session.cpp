@@ -432,7 +432,11 @@ void restoreSessionFromSignal() {
 }
 
 void resumeSession() {
-    if (!session.open || !restored) return;
+    // Told to end while stopped (kill %1 sends SIGTERM, then SIGCONT): the
+    // editor is about to keep the document and go. Taking the terminal
+    // back from the background would only stop it again (SIGTTOU), the
+    // document unkept, until someone brought it to the foreground.
+    if (!session.open || !restored || terminateSignal) return;
     setRawMode();
     restored = 0;
     writeString(enterSequence(session.modes));
