@@ -17,50 +17,26 @@ e2e_start_cups
 work="$E2E_DIR/work"
 mkdir "$work"
 printf 'first line\r\nsecond' >"$work/NOTES.TXT"
-# A document that fills the pool: 7,281 lines of 255 characters.
-awk 'BEGIN { for (i = 0; i < 250; i++) s = s sprintf("%c", 97 + i % 26)
-             for (n = 1; n <= 7281; n++) printf "%05d%s%s", n, s, (n < 7281 ? "\r\n" : "") }' >"$work/FULL.TXT"
+full_document "$work/FULL.TXT"
 
 e2e_start_shell
-run=0
-# end_session FILE END [--busy MS]: Del on the first character of FILE, Print File,
-# then the end of the session; what the injector and quire.exe said is in
-# $told.
+INJECT_ENV="CUPS_SERVER='$CUPS_DIR/cups.sock'"
+# end_session FILE END [--busy MS]: Del on the first character of FILE,
+# Print File, then the end of the session.
 end_session() {
-    local file=$1 how=$2
-    shift 2
-    run=$((run + 1))
+    local file=$1
+    shift
     rm -f "$work/$file".save* "$CAPTURE"
-    send_line clear
-    wait_gone "status$((run - 1))"
-    send_line "cd '$work' && CUPS_SERVER='$CUPS_DIR/cups.sock' bash '$WINE_RUN' '$PREFIX' '$INJECT' --session $how $* '$(windows_path "$QUIRE")' $file; echo \$? >'$E2E_DIR/status$run'"
-    wait_for_file "$E2E_DIR/status$run" "" 90
-    told=$(tm capture-pane -p -N | tr -d '\n' | tr -s ' ')
-    echo "$how $*: ${told#*status$run\'}"
+    run_injector "$file" --session "$@"
 }
-changed() { tail -c +2 "$work/$1"; }
-kept() { [[ -f "$work/$1.save" ]] && cmp -s "$work/$1.save" <(changed "$1"); }
 printed() { [[ -f "$CAPTURE" ]] && cmp -s "$CAPTURE" <(changed "$1"; printf '\r\n'); }
-# The scheduler hands the job to its queue in its own time.
-wait_printed() {
-    local deadline=$((SECONDS + E2E_TIMEOUT))
-    until printed "$1"; do
-        ((SECONDS >= deadline)) && return 1
-        sleep 0.05
-    done
-}
-ended_itself() {
-    grep -q "quire.exe ended itself" <<<"$told" && test "$(cat "$E2E_DIR/status$run")" = 0
-}
-given_back() { grep -q "console input mode given back, title given back, screen buffer given back" <<<"$told"; }
-said() { grep -qF "$1" <<<"$told"; }
 
 for how in logoff shutdown; do
     end_session NOTES.TXT "$how"
     check "$how: before printing quire.exe has no window, the window system is not loaded" \
         said "before printing: user32.dll not loaded, 0 top-level windows"
     check "$how: after printing it has a window" grep -qE "after printing: user32.dll loaded, [1-9][0-9]* top-level windows" <<<"$told"
-    check "$how: the job reached the printer" wait_printed NOTES.TXT
+    check "$how: the job reached the printer" wait_true printed NOTES.TXT
     check "$how: quire.exe ends itself" ended_itself
     check "$how: the recovery file holds the changed document" kept NOTES.TXT
     check "$how: the console is given back" given_back
