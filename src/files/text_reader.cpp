@@ -23,6 +23,9 @@
 #include <bit>
 #include <climits>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "console/cp437.h"
 #include "console/utf8.h"
@@ -89,40 +92,91 @@ const uint8_t* nextLineByte(const uint8_t* p, const uint8_t* end) {
     return p;
 }
 
+#if defined(__SSE2__)
+// Masks of a 64-byte chunk of UTF-8 text, bit i for byte i: bytes outside
+// ASCII, bytes that continue a character, and E2 bytes (the lead of every
+// upper-half glyph of three bytes).
+struct ChunkMasks {
+    uint64_t high = 0, continuing = 0, e2 = 0;
+};
+
+ChunkMasks masksOf(const uint8_t* p) {
+    ChunkMasks m;
+    for (unsigned i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        const unsigned shift = 16 * i;
+        m.high |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(v))} << shift;
+        // 80 ... BF are the signed bytes below -64.
+        m.continuing |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(-64))))}
+                        << shift;
+        m.e2 |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(-30))))} << shift;
+    }
+    return m;
+}
+#endif
+
 // Decodes the UTF-8 text `in` into code page 437 bytes in `out` (CR, LF
-// and every other ASCII byte as themselves), eight ASCII bytes at a time.
-// Returns where it stopped: the end, or a character that has no byte.
+// and every other ASCII byte as themselves). Returns where it stopped: the
+// end, or a character that has no byte.
+//
+// Where the machine compares sixteen bytes at once, the text goes in
+// chunks of 64 bytes, each starting on a character. The chunk's masks say
+// where each character outside ASCII starts and how long it is, and
+// whether every byte that continues a character continues one that wants
+// it; the loop over those characters steps through the mask, not through
+// lengths read from the text, so that the only jumps the text decides are
+// the chunk's (all ASCII or not, and the loop's end), none a character's.
+// Each character is written where the bytes continuing those
+// before it leave it, and the ASCII after it copied behind it. A chunk
+// that holds a fault of any kind is left to the plain loop, which stops at
+// it.
 const uint8_t* decodeText(const std::vector<uint8_t>& in, std::vector<uint8_t>& out) {
-    constexpr uint64_t HIGHS = 0x8080808080808080u;
-    // Eight bytes are written at a time, the last of them perhaps past the
-    // end of the text.
-    out.resize(in.size() + 8);
+    out.resize(in.size());
     const uint8_t* p = in.data();
     const uint8_t* end = p + in.size();
     uint8_t* o = out.data();
-    while (p < end) {
-        if (std::endian::native == std::endian::little && end - p >= 8) {
-            uint64_t w;
-            std::memcpy(&w, p, 8);
-            std::memcpy(o, &w, 8);
-            if ((w & HIGHS) == 0) {
-                p += 8;
-                o += 8;
-                continue;
-            }
-            size_t ascii = static_cast<size_t>(std::countr_zero(w & HIGHS)) / 8;
-            p += ascii;
-            o += ascii;
-        } else if (*p < 0x80) {
-            *o++ = *p++;
+    size_t length = 0;
+#if defined(__SSE2__)
+    constexpr unsigned CHUNK = 64;
+    constexpr unsigned STARTS = 61;  // characters starting before it are taken; the last ends by STARTS + 2
+    // A chunk reads and writes up to 127 bytes on from its start, and the
+    // output is never ahead of the input.
+    while (end - p >= 2 * CHUNK) {
+        const ChunkMasks m = masksOf(p);
+        std::memcpy(o, p, CHUNK);
+        if (m.high == 0) {
+            p += CHUNK;
+            o += CHUNK;
             continue;
         }
-        size_t length = 0;
-        int b = cp437ByteOfUtf8(p, static_cast<size_t>(end - p), length);
-        if (b < 0) break;
-        *o++ = static_cast<uint8_t>(b);
-        p += length;
+        // The next chunk starts at the first byte from STARTS on that
+        // continues nothing.
+        const unsigned next = STARTS + static_cast<unsigned>(std::countr_zero(~m.continuing >> STARTS));
+        if (next > STARTS + 2) break;
+        const uint64_t taken = (uint64_t{1} << next) - 1;
+        const uint64_t leads = m.high & ~m.continuing & taken;
+        // Each lead wants one byte after it, an E2 two; the byte at `next`
+        // must be wanted by none.
+        const uint64_t wanted = (leads << 1) | ((leads & m.e2) << 2);
+        const uint64_t judged = (taken << 1) | 1;
+        bool fault = ((wanted ^ m.continuing) & judged) != 0;
+        size_t dropped = 0;  // bytes continuing the characters before
+        for (uint64_t starts = leads; starts != 0; starts &= starts - 1) {
+            const unsigned s = static_cast<unsigned>(std::countr_zero(starts));
+            const int b = cp437ByteOfUtf8(p + s, 3, length);
+            fault |= b < 0;
+            uint8_t* at = o + s - dropped;
+            *at = static_cast<uint8_t>(b);
+            std::memcpy(at + 1, p + s + length, CHUNK);
+            dropped += length - 1;
+        }
+        if (fault) break;
+        p += next;
+        o += next - dropped;
     }
+#endif
+    for (int b; p < end && (b = cp437ByteOfUtf8(p, static_cast<size_t>(end - p), length)) >= 0; p += length)
+        *o++ = static_cast<uint8_t>(b);
     out.resize(static_cast<size_t>(o - out.data()));
     return p;
 }

@@ -152,6 +152,66 @@ TEST_F(Utf8FileTest, WhatCannotBeWrittenBackAsItselfIsRefusedWithItsPlace) {
     }
 }
 
+// A text of some hundred bytes is read in pieces of its own, not one
+// character at a time: each fault of the encoding, put before each
+// character of such a text in turn (so at every place of a piece, and across
+// their edges), must be found there, and the text without it taken whole.
+TEST_F(Utf8FileTest, AFaultIsFoundWhereverItStandsInALongText) {
+    // Characters of one, two and three bytes and line ends, in a pattern
+    // that repeats out of step with any power of two.
+    const std::vector<std::string> pattern = {"a", "\xC3\xA9", "b", "c", "\xE2\x95\x90", "\xC3\xBC", "d", "\t",
+                                              "\xCE\xB1", "\xE2\x96\x91", "e", "\r\n", "\xC2\xBD", "f", "g"};
+    std::vector<std::string> characters;
+    for (size_t i = 0; i < 260; ++i) characters.push_back(pattern[i * 7 % pattern.size()]);
+    std::string text;
+    for (const std::string& c : characters) text += c;
+    ASSERT_GT(text.size(), 400u);
+    // The text alone comes back as it is.
+    EXPECT_EQ(readAndWriteBack(text), text);
+
+    struct Fault {
+        const char* what;
+        std::string bytes;
+        TextFault fault;
+        char32_t character;
+        unsigned offset = 0;  // characters of the fault's own bytes before the faulty one
+    } faults[] = {
+        {"a continuation byte alone", "\x80", TextFault::NotUtf8, 0x80},
+        {"one more after a character of two bytes", "\xC3\xA9\xA9", TextFault::NotUtf8, 0xA9, 1},
+        {"a lead byte with nothing after it", "\xC3", TextFault::NotUtf8, 0xC3},
+        {"box drawing cut short", "\xE2\x95", TextFault::NotUtf8, 0xE2},
+        {"an overlong NUL", "\xC0\x80", TextFault::NotUtf8, 0xC0},
+        {"a surrogate", "\xED\xA0\x80", TextFault::NotUtf8, 0xED},
+        {"a byte no UTF-8 has", "\xFF", TextFault::NotUtf8, 0xFF},
+        {"the euro sign", "\xE2\x82\xAC", TextFault::NoByte, 0x20AC},
+        {"o with double acute", "\xC5\x91", TextFault::NoByte, 0x151},
+        {"an emoji", "\xF0\x9F\x98\x80", TextFault::NoByte, 0x1F600},
+        {"a smiling face", "\xE2\x98\xBA", TextFault::ControlGlyph, 0x263A},
+    };
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.what);
+        unsigned line = 1, column = 1;
+        for (size_t at = 0; at <= characters.size(); ++at) {
+            std::string bytes;
+            for (size_t i = 0; i < at; ++i) bytes += characters[i];
+            bytes += f.bytes;
+            for (size_t i = at; i < characters.size(); ++i) bytes += characters[i];
+            const TextSurvey s = survey(bytes);
+            ASSERT_EQ(s.fault, f.fault) << "before character " << at;
+            ASSERT_EQ(static_cast<unsigned>(s.faultCharacter), static_cast<unsigned>(f.character)) << at;
+            ASSERT_EQ(s.faultLine, line) << at;
+            ASSERT_EQ(s.faultColumn, column + f.offset) << at;
+            if (at == characters.size()) break;
+            if (characters[at] == "\r\n") {
+                ++line;
+                column = 1;
+            } else {
+                ++column;
+            }
+        }
+    }
+}
+
 TEST_F(Utf8FileTest, LineRulesHoldAroundCharactersOfSeveralBytes) {
     const std::string e = "\xC3\xA9";           // é, 0x82
     const std::string box = "\xE2\x95\x90";     // ═, 0xCD
