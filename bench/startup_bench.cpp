@@ -1,7 +1,8 @@
 // The cost of the editor's start-up sequence on a fresh store and fresh host
 // services: the window cleared, the first line linked, the path of the
-// default file composed from the current directory (which lists every
-// directory above it to find the names it shows), the fixed rows painted.
+// default file composed from the current directory (which reads a
+// directory above only where a name in it needs an alias), the fixed rows
+// painted.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,7 +32,7 @@ void BM_StartEditor(benchmark::State& state) {
 BENCHMARK(BM_StartEditor);
 
 // In a directory `depth` levels below a temporary one, each level holding
-// `siblings` other entries: the path composed at start lists them all.
+// `siblings` other entries, all with names of their own: none is read.
 void BM_StartEditorDeep(benchmark::State& state) {
     const int depth = static_cast<int>(state.range(0));
     const int siblings = static_cast<int>(state.range(1));

@@ -82,9 +82,16 @@ set_tests_properties(windows_unit PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
 add_executable(inject_keys ${PROJECT_SOURCE_DIR}/tests/windows/inject_keys.cpp)
 target_link_options(inject_keys PRIVATE -municode)
 file(GLOB QUIRE_WINDOWS_E2E_TESTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/e2e/windows/*_test.sh)
+# Wine's spooler keeps the printers of the CUPS server a program reaches in
+# the prefix's registry, which every run shares: the tests that print, each
+# with a scheduler of its own, take turns.
+set(QUIRE_WINDOWS_PRINTING_TESTS console_print_test console_session_test)
 foreach(script ${QUIRE_WINDOWS_E2E_TESTS})
   get_filename_component(script_name ${script} NAME_WE)
   add_test(NAME e2e_windows_${script_name}
            COMMAND bash ${script} $<TARGET_FILE:quire> $<TARGET_FILE:inject_keys> ${QUIRE_WINE_PREFIX})
   set_tests_properties(e2e_windows_${script_name} PROPERTIES LABELS e2e FIXTURES_REQUIRED wine TIMEOUT 300)
+  if(script_name IN_LIST QUIRE_WINDOWS_PRINTING_TESTS)
+    set_tests_properties(e2e_windows_${script_name} PROPERTIES RESOURCE_LOCK wine_printers)
+  endif()
 endforeach()

@@ -15,6 +15,7 @@ struct Seen {
     DecodedKind kind;
     uint8_t scan, ch, shift;
     uint16_t value;
+    bool pasted, pasteStart;
     bool operator==(const Seen&) const = default;
 };
 
@@ -33,11 +34,12 @@ void check(const DecodedEvent& event, void* context) {
         if (event.key.scan > 0xA6) std::abort();  // the highest PC scan code: Alt-pad-Enter
         if (event.key.scan == 0 && event.key.ch < 0x80) std::abort();  // only text outside ASCII has no key
         if (event.value != 0) std::abort();
+        if (event.key.pasteStart && !event.key.pasted) std::abort();
     } else if (event.key.scan != 0 || event.key.ch != 0 || event.shift != 0) {
         std::abort();
     }
     static_cast<std::vector<Seen>*>(context)->push_back(
-        {event.kind, event.key.scan, event.key.ch, event.shift, event.value});
+        {event.kind, event.key.scan, event.key.ch, event.shift, event.value, event.key.pasted, event.key.pasteStart});
 }
 
 // seed 0: all bytes in one call.

@@ -47,11 +47,14 @@ make -s -C "$ptybench_dir" B="$tool" >/dev/null
 # quire's pool holds 1 to 1.9 MB of text: the large file is 1 MB for all.
 # The shared scenarios name the file on the command line; large_dialog is
 # quire's F3 route to the same file (the peers have none and skip it).
+# The data folder is the build tree's, not /tmp's: quire names the folder
+# it starts in by a short alias, worked out from the folder above, and the
+# figures must not depend on how many folders other programs left in /tmp.
 status=0
 "$tool/ptybench" run \
     --config "$ptybench_dir/profiles/peers.json" --config bench/ptybench-quire.json \
     --var quire="$build/quire" --editors quire,ne,nano,floor --baseline ne \
-    --scenarios startup,small,large,large_dialog \
+    --scenarios startup,small,large,large_dialog --data "$tool/ptybench-data" \
     --large-bytes 1000000 --md "$build/bench-peers.md" --json "$build/bench-peers.json" \
     "$@" 2>"$build/bench-peers.log" || status=$?
 
@@ -107,7 +110,7 @@ bytes_row() {  # EDITOR
     done < <(session_keys "$editor")
     "$tool/ptybench" screen --config "$ptybench_dir/profiles/peers.json" --config bench/ptybench-quire.json \
         --var quire="$build/quire" --editor "$editor" --file large --large-bytes 1000000 --settle-ms 150 \
-        --data "$tool/bytes-data" --trace "$trace" "${sends[@]}" >/dev/null 2>&1 || true
+        --data "$tool/ptybench-data" --trace "$trace" "${sends[@]}" >/dev/null 2>&1 || true
     LC_ALL=C awk -v editor="$editor" -v kinds="${kinds[*]}" '
         function median(kind,    n, i, j, v, x) {
             n = 0

@@ -6,9 +6,9 @@ set -u
 export WINEPREFIX="$1"
 shift
 # No messages of Wine's own, and no offer to install .NET or a browser
-# engine when the prefix is made.
+# engine when the prefix is made; the caller's overrides come on top.
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree=;mshtml="
+export WINEDLLOVERRIDES="mscoree=;mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
 # Wine spells Windows names on the host in the locale's character set: in
 # the C locale a name such as über.txt cannot be made at all. The tests'
 # names are UTF-8 on the host, whatever locale the run was started in.

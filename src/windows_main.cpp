@@ -31,11 +31,14 @@ constexpr char MORE_OPTIONS[] =
     "             puts the text back, and the copy goes once saved\n"
     "\n"
     "Closing the console, logging off, shutting down and Ctrl-Break keep a\n"
-    "document with unsaved changes in a recovery file and say where.\n";
+    "document with unsaved changes in a recovery file and say where; so does\n"
+    "a crash, in the state directory.\n";
 
 // Told to end, the program keeps the document in a recovery file and says
-// where, once the console is given back.
+// where, once the console is given back; so it does after a crash, as best
+// it can.
 void writeRecoveryOnTermination(char* report) { reportRecovery(PROGRAM, report); }
+void keepDocumentOnCrash(char* report) { keepDocumentAfterCrash(PROGRAM, report); }
 
 }  // namespace
 
@@ -67,7 +70,7 @@ int wmain(int argc, wchar_t** wideArgv) {
     // Everything wrong with the command line is said before the console
     // is touched.
     if (!prepareEditor(line)) return 2;
-    if (!openConsole(writeRecoveryOnTermination)) return 1;
+    if (!openConsole(writeRecoveryOnTermination, keepDocumentOnCrash)) return 1;
     setIdleHook(takeSnapshot, SNAPSHOT_DELAY_MS);
     openStartFile(line);
     runMainLoop();

@@ -89,10 +89,15 @@ void resetScreen();
 // `pasted` marks a key that is part of text the user pasted (the terminal's
 // bracketed paste) rather than typed: such keys are only ever text, Enter
 // or Tab, never commands, and the editor inserts them whatever its mode.
+// `pasteStart` marks the first key of each paste, so that two pastes with
+// no key between them are still two changes to take back. Front ends that
+// cannot tell a paste from typing (the window, the Windows console) set
+// neither.
 struct KeyEvent {
     uint8_t scan;
     uint8_t ch;
     bool pasted = false;
+    bool pasteStart = false;  // only with `pasted`
 };
 
 // Shift flags at the time of the key, as the PC keeps them.

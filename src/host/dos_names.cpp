@@ -348,6 +348,10 @@ bool knownShownName(const std::string& dirPath, const std::string& host, std::st
 
 std::string hostNameFor(const std::string& dirPath, const std::string& shown, std::string* canonical) {
     if (canonical) canonical->clear();
+    // Every alias holds a '~', and no two host names are shown alike: a name
+    // without one stands for the entry of that very name, if any, and only
+    // the name it is shown under needs the directory read.
+    if (!canonical && shown.find('~') == std::string::npos) return hostFormOf(shown);
     // A name given out before leads back to its entry without a listing:
     // what a listing adds never changes it.
     struct stat dirStat {};

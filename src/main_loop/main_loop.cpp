@@ -147,6 +147,7 @@ void dispatchKey(KeyEvent key, ShiftState shift) {
     // Pasted text only ever types; the decoder has dropped all but text,
     // Enter and Tab from it.
     if (key.pasted) {
+        if (key.pasteStart) endStepRun();
         if (isExtended(key)) return;
         beginKeyStep(StepKind::Paste);
         pasteCharacter(key.ch);

@@ -96,5 +96,7 @@ void endKeyStep() {
     run = {openKind, serial, openedAt};
 }
 
+void endStepRun() { run.serial = 0; }
+
 void undoLastStep() { moveInHistory(undoStep, false); }
 void redoNextStep() { moveInHistory(redoStep, true); }

@@ -18,6 +18,9 @@ enum class StepKind : uint8_t {
 
 void beginKeyStep(StepKind kind);
 void endKeyStep();
+// The keys so far are done with: the next key's step goes on with none of
+// theirs. A new paste right after another is a change of its own.
+void endStepRun();
 // Alt-Backspace: the newest step undone, and the position, markers and mode
 // as they were before it.
 void undoLastStep();

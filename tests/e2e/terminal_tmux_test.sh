@@ -115,6 +115,30 @@ kill -TERM "$pid"
 wait_for "Terminated" || fail "quire did not end after fg"
 send_line "rm -f NONAME.DOC.save"
 
+# --- told to end while stopped, as kill %1 does (SIGTERM, then SIGCONT): it
+# ends from the background, the document kept, instead of stopping again ---
+send_line "clear; $QUIRE; echo quire-exit-\$?"
+wait_for "Top of File" || fail "quire did not start before the second SIGTSTP"
+send_keys -l "kept stopped"
+wait_for "kept stopped" || fail "typed text did not show before the second SIGTSTP"
+pid=$(quire_pid)
+kill -TSTP "$pid"
+wait_for "Stopped" || fail "quire did not stop"
+kill -TERM "$pid"
+kill -CONT "$pid"
+if wait_exited "$pid"; then
+    pass "stopped, then SIGTERM and SIGCONT: quire ends"
+else
+    fail "stopped, then SIGTERM and SIGCONT: quire is still there, $(ps -o stat= -p "$pid")"
+    kill -9 "$pid"
+fi
+check "stopped, then SIGTERM and SIGCONT: the recovery file holds the document" \
+    wait_file_is "$E2E_DIR/NONAME.DOC.save" "kept stopped"
+send_line "stty -g > after.TERMSTOP; echo stty-TERMSTOP-\"\"saved"
+wait_for "stty-TERMSTOP-saved" || fail "no shell after the stopped quire ended"
+check "stopped, then ended: tty settings as before" diff "$E2E_DIR/before.TSTP" "$E2E_DIR/after.TERMSTOP"
+send_line "rm -f NONAME.DOC.save"
+
 # --- the document is kept when the terminal goes away -----------------------
 for sig in HUP TERM; do
     send_line "clear; rm -f NONAME.DOC.save"

@@ -395,6 +395,34 @@ TEST_F(DosTest, EveryListedNameLeadsBackToItsOwnFile) {
     EXPECT_EQ(search(0x07), listed) << "names stay as they were given";
 }
 
+// Typed into a directory no one has listed yet, a name opens the entry of
+// exactly that name (case and all), an alias the entry it will be listed
+// for; the listing that follows gives the names a first listing gives.
+TEST_F(DosTest, NamesTypedBeforeAnyListingOpenTheFileTheyName) {
+    for (const char* name : {"a.txt", "A.TXT", "caf\xC3\xA9.txt", "NAME~1", "name that is long.txt"})
+        writeHostFile(root / name, name);
+    fs::create_directory(root / "long directory name");
+    writeHostFile(root / "long directory name" / "inner.txt", "inner");
+
+    const std::pair<const char*, const char*> typed[] = {
+        {"a.txt", "a.txt"},
+        {"A.TXT", "A.TXT"},
+        {"a.TXT", "<no file>"},
+        {"caf\x82.txt", "caf\xC3\xA9.txt"},
+        {"CAF\x82.TXT", "<no file>"},
+        {"NAME~1", "NAME~1"},
+        {"name~1", "<no file>"},  // an own name is no alias: its case counts
+        {"NAMETH~1.TXT", "name that is long.txt"},
+        {"nameth~1.txt", "name that is long.txt"},
+        {"name that is long.txt", "name that is long.txt"},
+        {"LONGDI~1\\inner.txt", "inner"},
+        {"long directory name\\inner.txt", "inner"},
+    };
+    for (const auto& [name, contents] : typed) EXPECT_EQ(openAndRead(name), contents) << name;
+    EXPECT_EQ(search(0x10), (std::vector<Found>{{0, "A.TXT"}, {0, "a.txt"}, {0, "caf\x82.txt"}, {0x10, "LONGDI~1"},
+                                                {0, "NAMETH~1.TXT"}, {0, "NAME~1"}}));
+}
+
 TEST_F(DosTest, RandomAwkwardNamesEachLeadToTheirOwnFile) {
     static const char* const PIECES[] = {"a", "A", "\xC3\x9F", "\xCE\xB2", "\xC2\xB5", "\xCE\xBC", ".", " ", "~1",
                                          ":", "\\", "\xC3\xA9", "\xE6\x97\xA5", "\xFF", "txt", "TXT", "longer", "_"};

@@ -35,9 +35,9 @@ Kind kindOf(const ScriptedKey& k) {
 }
 
 // The steps as a user is told they go: keys of one kind in a row (typed
-// characters on one line, Backspace, Del, a paste) are one step; any other
-// key ends the row; a key that changes neither the text nor the markers
-// makes no step of its own.
+// characters on one line, Backspace, Del, the keys of one paste) are one
+// step; any other key, or the start of another paste, ends the row; a key
+// that changes neither the text nor the markers makes no step of its own.
 struct StepModel {
     struct Step {
         State before, after;
@@ -50,7 +50,7 @@ struct StepModel {
         const Kind k = kindOf(key);
         const bool changed = before.lines != after.lines || before.position.blockBegin != after.position.blockBegin ||
                              before.position.blockEnd != after.position.blockEnd;
-        const bool joins = k != Kind::Other && stepToJoin && k == kind;
+        const bool joins = k != Kind::Other && stepToJoin && k == kind && !key.key.pasteStart;
         if (joins)
             steps.back().after = after;
         else if (changed)
@@ -107,8 +107,8 @@ struct KeyChooser {
             std::vector<ScriptedKey> keys;
             for (unsigned lines = 1 + below(3); lines > 0; --lines) {
                 for (unsigned i = below(4) == 0 ? 200 + below(100) : below(25); i > 0; --i)
-                    keys.push_back(pasted(static_cast<uint8_t>('A' + below(26))));
-                if (lines > 1 || below(2) == 0) keys.push_back(pasted('\n'));
+                    keys.push_back(pasted(static_cast<uint8_t>('A' + below(26)), keys.empty()));
+                if (lines > 1 || below(2) == 0) keys.push_back(pasted('\n', keys.empty()));
             }
             return keys;
         }

@@ -43,9 +43,10 @@ Keys text(const std::string& s) {
     for (unsigned char c : s) keys.push_back(typed(c));
     return keys;
 }
+// One paste, its first key marked as the terminal marks it.
 Keys pastedText(const std::string& s) {
     Keys keys;
-    for (unsigned char c : s) keys.push_back(pasted(c));
+    for (unsigned char c : s) keys.push_back(pasted(c, keys.empty()));
     return keys;
 }
 Keys operator+(Keys a, const Keys& b) {
@@ -79,6 +80,8 @@ const StepCase STEP_CASES[] = {
      true},
     {"a paste is one step", {"abc"}, false, pastedText("one\ntwo\n" + std::string(300, 'w')), {"abc"}, 1, 1, false},
     {"typing after a paste is another", {"abc"}, true, pastedText("p") + text("t"), {"pabc"}, 1, 2, true},
+    {"a paste right after another is another", {"abc"}, false, pastedText("a\nb") + pastedText("cd"), {"a", "babc"}, 2,
+     2, false},
     {"each line command is a step", {"a", "b", "c"}, true, Keys{shiftCtrl(SCAN_LETTER_Y), shiftCtrl(SCAN_LETTER_N)},
      {"b", "c"}, 1, 1, true},
 };

@@ -34,9 +34,10 @@ constexpr ScriptedKey extended(uint8_t scan, ShiftState shift = 0) { return {{sc
 constexpr ScriptedKey shiftCtrl(uint8_t scan, uint8_t ch = 0) {
     return {{scan, ch}, static_cast<ShiftState>(SHIFT_CTRL | SHIFT_LEFT)};
 }
-// A key of pasted text, as the terminal marks it; '\n' is Enter.
-constexpr ScriptedKey pasted(uint8_t ch) {
-    return ch == '\n' ? ScriptedKey{{SCAN_ENTER, 0x0D, true}, 0} : ScriptedKey{{0, ch, true}, 0};
+// A key of pasted text, as the terminal marks it; '\n' is Enter. `start`:
+// the first key of a paste.
+constexpr ScriptedKey pasted(uint8_t ch, bool start = false) {
+    return ch == '\n' ? ScriptedKey{{SCAN_ENTER, 0x0D, true, start}, 0} : ScriptedKey{{0, ch, true, start}, 0};
 }
 inline constexpr ScriptedKey ENTER_KEY{{SCAN_ENTER, 0x0D}, 0};
 inline constexpr ScriptedKey BACKSPACE_KEY{{SCAN_BACKSPACE, 0x08}, 0};
@@ -48,7 +49,7 @@ inline constexpr ScriptedKey IDLE_PAUSE{{0xFF, 0xFF}, 0xFF};
 void scriptKeys(std::initializer_list<ScriptedKey> keys);
 void scriptKeys(const std::vector<ScriptedKey>& keys);
 void scriptText(const std::string& text);  // one typed key per byte
-void scriptPaste(const std::string& text);  // one pasted key per byte
+void scriptPaste(const std::string& text);  // one paste: a pasted key per byte
 // Runs `action` when the editor next asks for a key, before it gets the key
 // scripted after it: the world changing while the editor waits (a file
 // removed while a dialog shows its list).

@@ -50,7 +50,8 @@ void scriptText(const std::string& text) {
     for (unsigned char c : text) script.push_back({typed(c), {}});
 }
 void scriptPaste(const std::string& text) {
-    for (unsigned char c : text) script.push_back({pasted(c), {}});
+    for (size_t i = 0; i < text.size(); ++i)
+        script.push_back({pasted(static_cast<uint8_t>(text[i]), i == 0), {}});
 }
 void scriptAction(std::function<void()> action) { script.push_back({{}, std::move(action)}); }
 void clearScript() {

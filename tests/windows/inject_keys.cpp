@@ -19,6 +19,21 @@
 //                                for MS milliseconds from the first event;
 //                                status 0 when quire.exe ended itself in
 //                                time and the console is as it was
+//   inject_keys --session END [--busy MS] QUIRE.EXE FILE
+//                                the same for the end of the session once
+//                                quire.exe has printed (Utility, Print
+//                                File), as the system tells a program with
+//                                windows: WM_QUERYENDSESSION, then
+//                                WM_ENDSESSION, to each of its top-level
+//                                windows, for a logoff or shutdown; or, for
+//                                close, WM_CLOSE posted to them
+//   inject_keys --crash HOW QUIRE.EXE FILE
+//                                deletes the first character of FILE, then
+//                                makes a thread of quire.exe's crash (HOW:
+//                                fault, at an address where nothing is
+//                                mapped, or abort, in the C library's
+//                                abort()); status 0 when quire.exe ended by
+//                                that crash and the console is as it was
 //   inject_keys --short PATH     prints the 8.3 short name of PATH's entry
 #include <windows.h>
 #include <tlhelp32.h>
@@ -321,6 +336,7 @@ bool consoleGivenBack(const ConsoleState& before) {
                       after.buffer.dwSize.Y == before.buffer.dwSize.Y;
     bool sameMode = read && after.inputMode == before.inputMode;
     bool sameTitle = read && std::wcscmp(after.title, before.title) == 0;
+    if (!sameTitle) std::printf("title \"%ls\" was \"%ls\"; ", after.title, before.title);
     std::printf("console input mode %s, title %s, screen buffer %s\n", sameMode ? "given back" : "changed",
                 sameTitle ? "given back" : "changed", sameBuffer ? "given back" : "changed");
     return sameMode && sameTitle && sameBuffer;
@@ -381,62 +397,72 @@ bool parseEvents(const wchar_t* list, std::vector<ControlEvent>& out) {
     return !out.empty();
 }
 
-// Where the dispatcher of control events, kernelbase's CtrlRoutine, is in
-// `pid`: the system starts each event's thread there, with the event as its
-// parameter. Null when it cannot be found.
-LPTHREAD_START_ROUTINE ctrlRoutineIn(DWORD pid) {
-    HMODULE own = GetModuleHandleW(L"kernelbase.dll");
-    FARPROC routine = own ? GetProcAddress(own, "CtrlRoutine") : nullptr;
-    if (!routine) return nullptr;
+// Where the module `name` is loaded in `pid`; null when it is not.
+BYTE* moduleIn(DWORD pid, const wchar_t* name) {
     HANDLE modules = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid);
     if (modules == INVALID_HANDLE_VALUE) return nullptr;
     BYTE* base = nullptr;
     MODULEENTRY32W module{};
     module.dwSize = sizeof module;
     for (BOOL more = Module32FirstW(modules, &module); more && !base; more = Module32NextW(modules, &module))
-        if (_wcsicmp(module.szModule, L"kernelbase.dll") == 0) base = module.modBaseAddr;
+        if (_wcsicmp(module.szModule, name) == 0) base = module.modBaseAddr;
     CloseHandle(modules);
+    return base;
+}
+
+// Where the function `name` of the system library `library` is in `pid`:
+// at the same offset in its copy of the library as in this program's.
+// Null when it cannot be found.
+LPTHREAD_START_ROUTINE routineIn(DWORD pid, const wchar_t* library, const char* name) {
+    HMODULE own = GetModuleHandleW(library);
+    FARPROC routine = own ? GetProcAddress(own, name) : nullptr;
+    BYTE* base = routine ? moduleIn(pid, library) : nullptr;
     if (!base) return nullptr;
     auto offset = reinterpret_cast<BYTE*>(routine) - reinterpret_cast<BYTE*>(own);
     return reinterpret_cast<LPTHREAD_START_ROUTINE>(base + offset);
 }
 
-// Tells quire.exe of `events` and ends it as the system would. Its main
-// thread, the editor's, is held for `busyMs` from the first event, as a
-// long command or a slow disk would hold it. True when it ended itself in
-// time.
-bool deliverEvents(const PROCESS_INFORMATION& child, const std::vector<ControlEvent>& events, DWORD busyMs) {
-    LPTHREAD_START_ROUTINE routine = ctrlRoutineIn(child.dwProcessId);
-    if (!routine) {
-        std::fprintf(stderr, "inject_keys: kernelbase's CtrlRoutine is not found in quire.exe\n");
-        TerminateProcess(child.hProcess, 1);
-        return false;
-    }
+// A thread that tells quire.exe to end: one of quire.exe's own at
+// CtrlRoutine, or one of this program's that sends its windows a message.
+struct Teller {
+    HANDLE thread;
+    const wchar_t* name;
+    // The system ends the process once the thread has been answered, or
+    // when this much time has passed. 0: the system ends nothing.
+    DWORD limitMs;
+    bool remote;
+};
+// The exit status of a thread of this program whose messages were all
+// answered.
+constexpr DWORD ANSWERED = 1;
+
+// Whether the thread ended because it was answered (the handler, the
+// window procedure returned) rather than by quire.exe's own end.
+bool wasAnswered(const Teller& t) {
+    DWORD code = 0;
+    GetExitCodeThread(t.thread, &code);
+    // A thread of quire.exe's that its end took has that end's status.
+    return t.remote ? code != ENDED_BY_CONTROL : code == ANSWERED;
+}
+
+// Waits for quire.exe to end itself after `tellers` have told it to, ending
+// it as the system would should it not. Its main thread, the editor's, is
+// held (`held`) until `busyMs` after `start`, as a long command or a slow
+// disk would hold it. True when it ended itself in time.
+bool awaitEnd(const PROCESS_INFORMATION& child, std::vector<Teller> tellers, bool held, DWORD busyMs,
+              ULONGLONG start) {
     DWORD limit = 0;
-    std::vector<HANDLE> waitFor{child.hProcess};
-    std::vector<const ControlEvent*> threadEvent{nullptr};
-    bool held = busyMs > 0 && SuspendThread(child.hThread) != static_cast<DWORD>(-1);
-    ULONGLONG start = GetTickCount64();
-    for (const ControlEvent& e : events) {
-        HANDLE thread = CreateRemoteThread(child.hProcess, nullptr, 0, routine,
-                                           reinterpret_cast<LPVOID>(static_cast<ULONG_PTR>(e.event)), 0, nullptr);
-        if (!thread) {
-            std::fprintf(stderr, "inject_keys: no thread for %ls in quire.exe (error %lu)\n", e.name, GetLastError());
-            TerminateProcess(child.hProcess, 1);
-            return false;
-        }
-        waitFor.push_back(thread);
-        threadEvent.push_back(&e);
-        if (e.limitMs > 0 && (limit == 0 || e.limitMs < limit)) limit = e.limitMs;
-    }
-    const bool systemEnds = limit > 0;
-    if (!systemEnds) limit = BREAK_WAIT_MS;
+    for (const Teller& t : tellers)
+        if (t.limitMs > 0 && (limit == 0 || t.limitMs < limit)) limit = t.limitMs;
+    if (limit == 0) limit = BREAK_WAIT_MS;
     for (;;) {
         DWORD waited = static_cast<DWORD>(GetTickCount64() - start);
         if (held && waited >= busyMs) {
             ResumeThread(child.hThread);
             held = false;
         }
+        std::vector<HANDLE> waitFor{child.hProcess};
+        for (const Teller& t : tellers) waitFor.push_back(t.thread);
         DWORD until = held ? busyMs : limit;
         DWORD woke = waited >= limit ? WAIT_TIMEOUT
                                      : WaitForMultipleObjects(static_cast<DWORD>(waitFor.size()), waitFor.data(),
@@ -446,29 +472,75 @@ bool deliverEvents(const PROCESS_INFORMATION& child, const std::vector<ControlEv
         if (woke == WAIT_OBJECT_0) {
             DWORD status = 0;
             GetExitCodeProcess(child.hProcess, &status);
-            std::printf("quire.exe ended itself %lu ms after the first event, with status %08lX; ", waited, status);
+            std::printf("quire.exe ended itself %lu ms after it was told, with status %08lX; ", waited, status);
             return status == ENDED_BY_CONTROL;
         }
         if (woke == WAIT_TIMEOUT) {
             TerminateProcess(child.hProcess, ENDED_BY_SYSTEM);
-            std::printf("quire.exe had not ended %lu ms after the first event: the system ended it; ", waited);
+            std::printf("quire.exe had not ended %lu ms after it was told: the system ended it; ", waited);
             return false;
         }
-        size_t i = woke - WAIT_OBJECT_0;
-        DWORD code = 0;
-        GetExitCodeThread(waitFor[i], &code);
-        // A thread the process's own end took has that end's status; one
-        // whose handler returned has the dispatcher's.
-        if (code != ENDED_BY_CONTROL && threadEvent[i]->limitMs > 0) {
+        size_t i = woke - WAIT_OBJECT_0 - 1;
+        if (woke < WAIT_OBJECT_0 + 1 || i >= tellers.size()) {
+            TerminateProcess(child.hProcess, 1);
+            std::printf("the wait failed (error %lu); ", GetLastError());
+            return false;
+        }
+        if (tellers[i].limitMs > 0 && wasAnswered(tellers[i])) {
             TerminateProcess(child.hProcess, ENDED_BY_SYSTEM);
-            std::printf("the handler of %ls returned after %lu ms: the system ended quire.exe; ", threadEvent[i]->name,
-                        waited);
+            std::printf("%ls was answered after %lu ms: the system ended quire.exe; ", tellers[i].name, waited);
             return false;
         }
-        CloseHandle(waitFor[i]);
-        waitFor.erase(waitFor.begin() + static_cast<ptrdiff_t>(i));
-        threadEvent.erase(threadEvent.begin() + static_cast<ptrdiff_t>(i));
+        CloseHandle(tellers[i].thread);
+        tellers.erase(tellers.begin() + static_cast<ptrdiff_t>(i));
     }
+}
+
+// Holds quire.exe's main thread, when `busyMs` asks for it.
+bool holdEditor(const PROCESS_INFORMATION& child, DWORD busyMs) {
+    return busyMs > 0 && SuspendThread(child.hThread) != static_cast<DWORD>(-1);
+}
+
+// Tells quire.exe of `events` and ends it as the system would; the editor
+// is held for `busyMs` from the first event. True when it ended itself in
+// time.
+bool deliverEvents(const PROCESS_INFORMATION& child, const std::vector<ControlEvent>& events, DWORD busyMs) {
+    // The system starts each event's thread at kernelbase's dispatcher of
+    // control events, with the event as its parameter.
+    LPTHREAD_START_ROUTINE routine = routineIn(child.dwProcessId, L"kernelbase.dll", "CtrlRoutine");
+    if (!routine) {
+        std::fprintf(stderr, "inject_keys: kernelbase's CtrlRoutine is not found in quire.exe\n");
+        TerminateProcess(child.hProcess, 1);
+        return false;
+    }
+    bool held = holdEditor(child, busyMs);
+    ULONGLONG start = GetTickCount64();
+    std::vector<Teller> tellers;
+    for (const ControlEvent& e : events) {
+        HANDLE thread = CreateRemoteThread(child.hProcess, nullptr, 0, routine,
+                                           reinterpret_cast<LPVOID>(static_cast<ULONG_PTR>(e.event)), 0, nullptr);
+        if (!thread) {
+            std::fprintf(stderr, "inject_keys: no thread for %ls in quire.exe (error %lu)\n", e.name, GetLastError());
+            TerminateProcess(child.hProcess, 1);
+            return false;
+        }
+        tellers.push_back({thread, e.name, e.limitMs, true});
+    }
+    return awaitEnd(child, tellers, held, busyMs, start);
+}
+
+// Deletes the first character of the file quire.exe shows, so that its
+// document holds a change; false (quire.exe ended) when that does not show.
+bool changeDocument(const PROCESS_INFORMATION& child) {
+    std::wstring shown = shownRow(FIRST_TEXT_ROW);
+    grey(VK_DELETE, 0x53);
+    if (!sendRecords(child.hProcess)) return false;
+    if (!waitUntil(child.hProcess, 20000, [&] { return shownRow(FIRST_TEXT_ROW) != shown; })) {
+        std::fprintf(stderr, "inject_keys: Del did not change the first line\n");
+        TerminateProcess(child.hProcess, 1);
+        return false;
+    }
+    return true;
 }
 
 int runEvents(const wchar_t* list, DWORD busyMs, const wchar_t* program, const wchar_t* file) {
@@ -479,29 +551,202 @@ int runEvents(const wchar_t* list, DWORD busyMs, const wchar_t* program, const w
     }
     ConsoleState before;
     PROCESS_INFORMATION child{};
-    if (!startQuire(program, file, before, child)) return 1;
-    std::wstring shown = shownRow(FIRST_TEXT_ROW);
-    grey(VK_DELETE, 0x53);
-    if (!sendRecords(child.hProcess)) return 1;
-    // The document is changed once the first line shows it.
-    if (!waitUntil(child.hProcess, 20000, [&] { return shownRow(FIRST_TEXT_ROW) != shown; })) {
-        std::fprintf(stderr, "inject_keys: Del did not change the first line\n");
-        TerminateProcess(child.hProcess, 1);
-        return 1;
-    }
+    if (!startQuire(program, file, before, child) || !changeDocument(child)) return 1;
     bool ended = deliverEvents(child, events, busyMs);
     WaitForSingleObject(child.hProcess, INFINITE);
     return consoleGivenBack(before) && ended ? 0 : 1;
+}
+
+// ---- The end of the session, as the system tells a program with windows ----
+
+struct SessionEnd {
+    const wchar_t* name;
+    LPARAM reason;  // of WM_QUERYENDSESSION and WM_ENDSESSION; -1: WM_CLOSE instead
+    DWORD limitMs;  // as for the control events
+};
+constexpr SessionEnd SESSION_ENDS[] = {
+    {L"logoff", static_cast<LPARAM>(ENDSESSION_LOGOFF), 20000},
+    {L"shutdown", 0, 20000},
+    {L"close", -1, 0},
+};
+
+BOOL CALLBACK addWindowOf(HWND window, LPARAM list) {
+    auto* windows = reinterpret_cast<std::vector<HWND>*>(list);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid == static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(windows->front()))) windows->push_back(window);
+    return TRUE;
+}
+
+// The top-level windows of `pid`, shown or not.
+std::vector<HWND> windowsOf(DWORD pid) {
+    std::vector<HWND> found{reinterpret_cast<HWND>(static_cast<ULONG_PTR>(pid))};
+    EnumWindows(addWindowOf, reinterpret_cast<LPARAM>(&found));
+    found.erase(found.begin());
+    return found;
+}
+
+// Whether `pid` has the window system loaded, and windows, for the
+// report: what is printed while quire.exe has the console is not seen.
+std::string windowSystemOf(const char* when, DWORD pid) {
+    char said[128];
+    bool loaded = moduleIn(pid, L"user32.dll") != nullptr;
+    std::snprintf(said, sizeof said, "%s: user32.dll %s, %zu top-level windows; ", when,
+                  loaded ? "loaded" : "not loaded", windowsOf(pid).size());
+    return said;
+}
+
+// Utility, Print File, from the menu bar's first title.
+void printFile() {
+    function(10);
+    grey(VK_RIGHT, 0x4D);
+    grey(VK_RIGHT, 0x4D);
+    for (int i = 0; i < 3; ++i) grey(VK_DOWN, 0x50);
+    enter();
+}
+
+struct EndMessage {
+    std::vector<HWND> windows;
+    LPARAM reason;
+    DWORD limitMs;
+};
+
+// WM_ENDSESSION to each window in turn, as the system sends it; ANSWERED
+// when every window procedure returned.
+DWORD WINAPI sendEndSession(void* parameter) {
+    auto* m = static_cast<EndMessage*>(parameter);
+    for (HWND window : m->windows) {
+        DWORD_PTR result = 0;
+        if (!SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, m->reason, SMTO_BLOCK, m->limitMs, &result)) return 0;
+    }
+    return ANSWERED;
+}
+
+// Tells quire.exe's windows that the session ends (or, for close, asks
+// them to close) and ends it as the system would; the editor is held for
+// `busyMs` from WM_ENDSESSION. True when it ended itself in time.
+bool deliverSessionEnd(const PROCESS_INFORMATION& child, const SessionEnd& end, DWORD busyMs) {
+    EndMessage message{windowsOf(child.dwProcessId), end.reason, end.limitMs};
+    if (message.windows.empty()) {
+        TerminateProcess(child.hProcess, ENDED_BY_SYSTEM);
+        std::printf("quire.exe has no window to be told: the system ended it; ");
+        return false;
+    }
+    if (end.reason == -1) {
+        for (HWND window : message.windows) PostMessageW(window, WM_CLOSE, 0, 0);
+        return awaitEnd(child, {}, false, 0, GetTickCount64());
+    }
+    for (HWND window : message.windows) {
+        DWORD_PTR agreed = 0;
+        if (!SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, end.reason, SMTO_BLOCK, 5000, &agreed) || !agreed) {
+            TerminateProcess(child.hProcess, 1);
+            std::printf("a window of quire.exe did not agree to end the session; ");
+            return false;
+        }
+    }
+    bool held = holdEditor(child, busyMs);
+    ULONGLONG start = GetTickCount64();
+    HANDLE thread = CreateThread(nullptr, 0, sendEndSession, &message, 0, nullptr);
+    if (!thread) {
+        TerminateProcess(child.hProcess, 1);
+        std::printf("no thread to send WM_ENDSESSION; ");
+        return false;
+    }
+    bool ended = awaitEnd(child, {{thread, L"WM_ENDSESSION", end.limitMs, false}}, held, busyMs, start);
+    // The message's thread is let go before `message` goes.
+    WaitForSingleObject(thread, INFINITE);
+    return ended;
+}
+
+int runSessionEnd(const wchar_t* name, DWORD busyMs, const wchar_t* program, const wchar_t* file) {
+    const SessionEnd* end = nullptr;
+    for (const SessionEnd& e : SESSION_ENDS)
+        if (std::wcscmp(name, e.name) == 0) end = &e;
+    if (!end) {
+        std::fprintf(stderr, "inject_keys: the session ends by logoff or shutdown, or its window is asked to close\n");
+        return 2;
+    }
+    ConsoleState before;
+    PROCESS_INFORMATION child{};
+    if (!startQuire(program, file, before, child) || !changeDocument(child)) return 1;
+    std::string seen = windowSystemOf("before printing", child.dwProcessId);
+    printFile();
+    if (!sendRecords(child.hProcess)) return 1;
+    waitUntil(child.hProcess, 20000, [&] { return !windowsOf(child.dwProcessId).empty(); });
+    seen += windowSystemOf("after printing", child.dwProcessId);
+    bool ended = deliverSessionEnd(child, *end, busyMs);
+    WaitForSingleObject(child.hProcess, INFINITE);
+    std::printf("%s", seen.c_str());
+    return consoleGivenBack(before) && ended ? 0 : 1;
+}
+
+// ---- A crash ----
+
+struct Crash {
+    const wchar_t* name;
+    // Where a thread of quire.exe's is started: the C library's abort(),
+    // or, for a fault, an address of the first 64 KB, which is never
+    // mapped in any process.
+    const char* routine;
+    DWORD status;  // quire.exe's end by it
+};
+constexpr Crash CRASHES[] = {
+    {L"fault", nullptr, EXCEPTION_ACCESS_VIOLATION},
+    {L"abort", "abort", 3},
+};
+constexpr ULONG_PTR UNMAPPED_ADDRESS = 0x10;
+constexpr DWORD CRASH_WAIT_MS = 30000;
+
+// Starts a thread of quire.exe's own that crashes as a stray call in the
+// program would; status 0 when quire.exe then ends by that crash and the
+// console is as it was.
+int runCrash(const wchar_t* name, const wchar_t* program, const wchar_t* file) {
+    const Crash* crash = nullptr;
+    for (const Crash& c : CRASHES)
+        if (std::wcscmp(name, c.name) == 0) crash = &c;
+    if (!crash) {
+        std::fprintf(stderr, "inject_keys: a crash is a fault or an abort\n");
+        return 2;
+    }
+    ConsoleState before;
+    PROCESS_INFORMATION child{};
+    if (!startQuire(program, file, before, child) || !changeDocument(child)) return 1;
+    LPTHREAD_START_ROUTINE start = crash->routine ? routineIn(child.dwProcessId, L"msvcrt.dll", crash->routine)
+                                                  : reinterpret_cast<LPTHREAD_START_ROUTINE>(UNMAPPED_ADDRESS);
+    HANDLE thread = start ? CreateRemoteThread(child.hProcess, nullptr, 0, start, nullptr, 0, nullptr) : nullptr;
+    if (!thread) {
+        std::fprintf(stderr, "inject_keys: no thread in quire.exe (error %lu)\n", GetLastError());
+        TerminateProcess(child.hProcess, 1);
+        return 1;
+    }
+    CloseHandle(thread);
+    if (WaitForSingleObject(child.hProcess, CRASH_WAIT_MS) != WAIT_OBJECT_0) {
+        std::printf("quire.exe had not ended %lu ms after the %ls; ", CRASH_WAIT_MS, crash->name);
+        TerminateProcess(child.hProcess, 1);
+        WaitForSingleObject(child.hProcess, INFINITE);
+        consoleGivenBack(before);
+        return 1;
+    }
+    DWORD status = 0;
+    GetExitCodeProcess(child.hProcess, &status);
+    std::printf("quire.exe ended with status %08lX after the %ls; ", status, crash->name);
+    return consoleGivenBack(before) && status == crash->status ? 0 : 1;
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc == 3 && std::wcscmp(argv[1], L"--short") == 0) return printShortName(argv[2]);
-    if (argc == 5 && std::wcscmp(argv[1], L"--event") == 0) return runEvents(argv[2], 0, argv[3], argv[4]);
-    if (argc == 7 && std::wcscmp(argv[1], L"--event") == 0 && std::wcscmp(argv[3], L"--busy") == 0)
-        return runEvents(argv[2], static_cast<DWORD>(std::wcstoul(argv[4], nullptr, 10)), argv[5], argv[6]);
+    bool events = argc >= 5 && std::wcscmp(argv[1], L"--event") == 0;
+    bool session = argc >= 5 && std::wcscmp(argv[1], L"--session") == 0;
+    if ((events || session) && (argc == 5 || (argc == 7 && std::wcscmp(argv[3], L"--busy") == 0))) {
+        DWORD busy = argc == 7 ? static_cast<DWORD>(std::wcstoul(argv[4], nullptr, 10)) : 0;
+        return (events ? runEvents : runSessionEnd)(argv[2], busy, argv[argc - 2], argv[argc - 1]);
+    }
+    if (argc == 5 && std::wcscmp(argv[1], L"--crash") == 0) return runCrash(argv[2], argv[3], argv[4]);
     if (argc == 3) return run(argv[1], argv[2]);
-    std::fprintf(stderr, "usage: inject_keys QUIRE.EXE FILE | --event EVENTS [--busy MS] QUIRE.EXE FILE | --short PATH\n");
+    std::fprintf(stderr,
+                 "usage: inject_keys QUIRE.EXE FILE | --event EVENTS [--busy MS] QUIRE.EXE FILE |\n"
+                 "       --session END [--busy MS] QUIRE.EXE FILE | --crash HOW QUIRE.EXE FILE | --short PATH\n");
     return 2;
 }

@@ -18,11 +18,29 @@ whole() {
         }
     done
 }
+# Its windows are drawn by Wine's null display driver: a program there may
+# make windows, as on any Windows desktop, with no X server, and none of
+# the X server that DISPLAY may name is touched. A program that crashes
+# gets Wine's report of it in its console, not a dialog that would wait,
+# unseen, for a click.
+settle() {
+    if ! grep -qx '"Graphics"="null"' "$prefix/user.reg"; then
+        bash "$run" "$prefix" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null || return 1
+    fi
+    if ! grep -qx '"ShowCrashDialog"=dword:00000000' "$prefix/user.reg"; then
+        bash "$run" "$prefix" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+            >/dev/null || return 1
+    fi
+}
 # A whole prefix of an earlier run is only brought up to date.
 for attempt in 1 2 3; do
     whole >/dev/null || rm -rf "$prefix"
     bash "$run" "$prefix" wineboot --init || echo "wineboot --init failed"
-    whole && exit 0
+    if whole; then
+        settle && exit 0
+        echo "the prefix's display driver and crash dialog could not be set" >&2
+        exit 1
+    fi
 done
 echo "no whole Wine prefix after three attempts: $prefix" >&2
 exit 1

@@ -54,6 +54,9 @@ void emitKey(const Context& ctx, PcKey key) {
     d.afterEsc = !d.inPaste && key.key.scan == SCAN_ESC && key.key.ch == 0x1B && key.shift == 0;
     DecodedEvent event{DecodedKind::Key, key.key, key.shift, 0};
     event.key.pasted = d.inPaste;
+    // The first key the paste gives, whatever its first bytes were.
+    event.key.pasteStart = d.inPaste && d.pasteStartDue;
+    if (d.inPaste) d.pasteStartDue = false;
     ctx.sink(event, ctx.sinkContext);
 }
 
@@ -343,6 +346,9 @@ void csiSequence(const Context& ctx, const uint8_t* paramBytes, size_t length, u
             KeyReport r{param(p, 2, 0, 0), 0, mods, false, nullptr, 0};
             reportedKey(ctx, r);
         } else if (first == 200) {
+            // A start marker inside a paste is pasted text, dropped: the
+            // paste goes on as one.
+            if (!ctx.decoder.inPaste) ctx.decoder.pasteStartDue = true;
             ctx.decoder.inPaste = true;
             ctx.decoder.afterEsc = false;
             ctx.decoder.pasteAfterCr = false;
@@ -567,8 +573,13 @@ Step parsePasted(const Context& ctx, const uint8_t* b, size_t n) {
             return taken(sizeof PASTE_END);
         }
         if (matched < n) {
+            // What is dropped starts nothing: the paste still starts with
+            // its first key of text.
+            const bool startDue = d.pasteStartDue;
             Context muted{d, ignoreEvent, nullptr};
-            return parseEscape(muted, b, n);
+            const Step step = parseEscape(muted, b, n);
+            d.pasteStartDue = startDue;
+            return step;
         }
         return NEED_MORE;
     }
@@ -668,7 +679,7 @@ void expireDecoder(KeyDecoder& decoder, DecodedSink sink, void* context) {
     // A paste whose end marker never came ends here; what it left of a
     // marker is dropped.
     if (decoder.inPaste) {
-        decoder.inPaste = false;
+        decoder.inPaste = decoder.pasteStartDue = false;
         decoder.pendingLength = 0;
         return;
     }

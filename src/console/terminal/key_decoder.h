@@ -26,9 +26,9 @@
 // - A digit right after Esc is the function key it stands for (1 is F1 ...
 //   0 is F10), for terminals that keep those keys; the Esc is a key too.
 //   The caller ends that chance (expireStandIn) once a longer pause passed.
-// - Pasted text is typed, each key marked as pasted: line ends (CR, LF,
-//   CR LF) are one Enter each, tabs stay, other control codes and escape
-//   sequences are dropped.
+// - Pasted text is typed, each key marked as pasted and the first key of
+//   each paste as its start: line ends (CR, LF, CR LF) are one Enter each,
+//   tabs stay, other control codes and escape sequences are dropped.
 // - Combinations the PC has no code for (Ctrl-1), key releases, lone
 //   modifier keys and unknown or overlong sequences give nothing.
 #pragma once
@@ -78,6 +78,7 @@ struct KeyDecoder {
     bool discardingString; // swallowing an overlong string up to BEL or ST
     bool stringEscape;     // ... and its last byte was ESC
     bool pasteAfterCr;     // the last pasted byte was CR: an LF now ends no line
+    bool pasteStartDue;    // the paste has given no key yet: the next starts it
     bool numLock;          // the Linux console's Num Lock, for its keypad codes
     bool afterEsc;         // the last key was Esc: a digit now stands for
                            // a function key (FUNCTION_STAND_INS)

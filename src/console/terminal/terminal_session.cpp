@@ -56,6 +56,7 @@ struct Session {
     timespec escAt;  // when the last Esc was decoded
     timespec lastInputAt;  // when bytes last came: the wait for the rest of a
                            // sequence, or for a paste's end, runs from here
+    bool pasteStartDropped;  // the first key of a paste fell to the notice
     TerminalKind terminal;   // as its answer or, until then, TERM says
     bool modifyKeysReplied;  // it answered for modifyOtherKeys
 };
@@ -297,6 +298,7 @@ bool openSession(const SessionOptions& options) {
     session.modes = {options.alternateScreen, KeyProtocol::Legacy};
     session.probe = {};
     session.clockRunning = false;
+    session.pasteStartDropped = false;
     clock_gettime(CLOCK_MONOTONIC, &session.lastInputAt);
     rememberExitBytes();
     setRawMode();
@@ -359,8 +361,15 @@ SessionWake nextSessionKey(SessionKey& key, int idleMs) {
             session.queueHead = (session.queueHead + 1) % QUEUE_SIZE;
             --session.queueCount;
             // While the window is too small the notice is all there is to
-            // see: a key would act unseen (F10, Up, Enter is Exit).
-            if (showsNotice()) continue;
+            // see: a key would act unseen (F10, Up, Enter is Exit). What
+            // is left of a paste whose start went that way still starts
+            // a change of its own.
+            if (showsNotice()) {
+                session.pasteStartDropped = (key.key.pasteStart || session.pasteStartDropped) && key.key.pasted;
+                continue;
+            }
+            if (key.key.pasted && session.pasteStartDropped) key.key.pasteStart = true;
+            session.pasteStartDropped = false;
             // The console's bytes carry no modifiers; its keyboard state
             // does, read as soon as the key is taken.
             // Pasted text was not typed: no key was held for it.
@@ -432,7 +441,11 @@ void restoreSessionFromSignal() {
 }
 
 void resumeSession() {
-    if (!session.open || !restored) return;
+    // Told to end while stopped (kill %1 sends SIGTERM, then SIGCONT): the
+    // editor is about to keep the document and go. Taking the terminal
+    // back from the background would only stop it again (SIGTTOU), the
+    // document unkept, until someone brought it to the foreground.
+    if (!session.open || !restored || terminateSignal) return;
     setRawMode();
     restored = 0;
     writeString(enterSequence(session.modes));

@@ -72,7 +72,7 @@ void restoreSession();
 // The same for a signal handler: async-signal-safe writes only.
 void restoreSessionFromSignal();
 // Back after a stop: raw mode, screen modes and key protocol again, and a
-// full repaint.
+// full repaint; nothing when a termination came meanwhile.
 void resumeSession();
 // Writes all of `bytes` to the session's output (also once restored, for
 // the farewell), waiting out a terminal left non-blocking; false when the

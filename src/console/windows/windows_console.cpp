@@ -2,12 +2,17 @@
 // the Screen drawn in the program's screen buffer whenever a key is awaited.
 //
 // The console's close, log-off and shutdown events and Ctrl-Break come on a
-// thread of their own. They are only passed on: the editor's thread takes
-// them at its next wait for a key, where no command is half done, keeps
-// the document, gives the console back and ends the process. The event's
-// thread never returns: once a handler of a close, log-off or shutdown
-// returns, Windows ends the process, and with it a recovery file still
-// being written.
+// thread of their own, and so does the end of the session once the program
+// has printed (session_window.h). They are only passed on: the editor's
+// thread takes them at its next wait for a key, where no command is half
+// done, keeps the document, gives the console back and ends the process.
+// The thread that was told never returns: once a handler of a close,
+// log-off or shutdown returns, Windows ends the process, and with it a
+// recovery file still being written.
+//
+// A crash keeps what it can: the crash filter gives the console back and
+// has the program keep the document as the store holds it, then lets the
+// crash take its course.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +22,7 @@
 #include "console/termination.h"
 #include "console/windows/windows_display.h"
 #include "console/windows/windows_keys.h"
+#include "console/windows/session_window.h"
 #include "console/windows/windows_program.h"
 #include "console/windows/windows_session.h"
 
@@ -32,8 +38,12 @@ constexpr DWORD RECORDS_AT_ONCE = 64;
 constexpr DWORD WINDOW_CHECK_MS = 250;
 constexpr unsigned LONGEST_REPEAT = 256;
 constexpr DWORD EXIT_BY_CONTROL = 0xC000013A;  // STATUS_CONTROL_C_EXIT
+// Stack that a thread overflowing its own still has for the crash filter.
+constexpr ULONG CRASH_STACK = 64 * 1024;
 
 TerminationHook terminationHook = nullptr;
+CrashHook crashHook = nullptr;
+volatile LONG crashedThread = 0;  // the first thread to crash, once one has
 ShiftState lastShift = 0;
 ConsoleShiftKeys shiftKeys;
 std::deque<ConsoleKey> pendingKeys;
@@ -59,31 +69,63 @@ void giveConsoleBack() {
     restoreOutputCodePage();
 }
 
+// Tells the editor's thread to end, and holds the thread that was told
+// until the process ends. With `timed`, the system ends the process a few
+// seconds on, kept or not: the console is given back before then.
+[[noreturn]] void holdWhileEnding(bool timed) {
+    SetEvent(endRequested);
+    if (timed) {
+        Sleep(GIVE_BACK_BY_MS);
+        giveConsoleBack();
+    }
+    for (;;) Sleep(INFINITE);
+}
+
 BOOL WINAPI onConsoleControl(DWORD event) {
     switch (event) {
     case CTRL_C_EVENT: case CTRL_BREAK_EVENT: case CTRL_CLOSE_EVENT: case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT: break;
     default: return FALSE;
     }
-    SetEvent(endRequested);
     // A further event waits here too: the document is kept once, and no
     // event may cut it short. Ctrl-Break sets no time, and the console stays
     // the editor's until the editor gives it back.
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
-        Sleep(GIVE_BACK_BY_MS);
-        giveConsoleBack();
-    }
-    Sleep(INFINITE);
-    return TRUE;
+    holdWhileEnding(event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT);
+}
+
+// Log-off and shutdown, as the window hears of them: the system allows as
+// long as for a console's.
+void onSessionEnd() { holdWhileEnding(true); }
+void onCloseAsked() { SetEvent(endRequested); }
+
+// The document as the store holds it, the console given back and the
+// report shown: nothing allocated, for the heap may be what broke.
+void keepAfterCrash() {
+    static char report[TERMINATION_REPORT_SIZE];
+    giveConsoleBack();
+    report[0] = 0;
+    if (crashHook) crashHook(report);
+    report[TERMINATION_REPORT_SIZE - 1] = 0;
+    if (report[0] != 0) writeErrorText(report);
+}
+
+// Once, for the first thread to crash: another that crashes meanwhile
+// waits for the first to end the process, and a crash while keeping the
+// document ends it at once.
+bool firstCrash() {
+    LONG self = static_cast<LONG>(GetCurrentThreadId());
+    LONG first = InterlockedCompareExchange(&crashedThread, self, 0);
+    if (first != 0 && first != self) Sleep(INFINITE);
+    return first == 0;
 }
 
 LONG WINAPI onCrash(EXCEPTION_POINTERS*) {
-    giveConsoleBack();
+    if (firstCrash()) keepAfterCrash();
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
 void onAbort(int sig) {
-    giveConsoleBack();
+    if (firstCrash()) keepAfterCrash();
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
@@ -165,8 +207,9 @@ void useUtf8Output() {
     std::atexit(restoreOutputCodePage);
 }
 
-bool openConsole(TerminationHook onTermination) {
+bool openConsole(TerminationHook onTermination, CrashHook onCrashed) {
     terminationHook = onTermination;
+    crashHook = onCrashed;
     char why[160];
     endRequested = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (!endRequested || !openConsoleSession(why, sizeof why)) {
@@ -174,6 +217,9 @@ bool openConsole(TerminationHook onTermination) {
         return false;
     }
     SetConsoleCtrlHandler(onConsoleControl, TRUE);
+    watchForSessionEnd({onSessionEnd, onCloseAsked});
+    ULONG crashStack = CRASH_STACK;
+    SetThreadStackGuarantee(&crashStack);
     SetUnhandledExceptionFilter(onCrash);
     std::signal(SIGABRT, onAbort);
     std::atexit(giveConsoleBack);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "console/cp437.h"
 #include "console/utf8.h"
@@ -62,18 +61,38 @@ void usePcColours(HANDLE buffer) {
     SetConsoleScreenBufferInfoEx(buffer, &info);
 }
 
-void writeWide(HANDLE out, const std::wstring& text) {
+// Text on its way to a console, a piece at a time: nothing is allocated,
+// so that a crash filter can say what it did.
+struct WideText {
+    HANDLE out = nullptr;
+    size_t length = 0;
+    wchar_t text[256];
+};
+
+// To a console as such; elsewhere (a file, a pipe) in UTF-8.
+void flush(WideText& w) {
     DWORD mode = 0, written = 0;
-    if (GetConsoleMode(out, &mode)) {
-        WriteConsoleW(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-        return;
+    if (w.length == 0) return;
+    if (GetConsoleMode(w.out, &mode)) {
+        WriteConsoleW(w.out, w.text, static_cast<DWORD>(w.length), &written, nullptr);
+    } else {
+        char utf8[3 * sizeof w.text / sizeof w.text[0]];
+        int n = WideCharToMultiByte(CP_UTF8, 0, w.text, static_cast<int>(w.length), utf8, sizeof utf8, nullptr,
+                                    nullptr);
+        if (n > 0) WriteFile(w.out, utf8, static_cast<DWORD>(n), &written, nullptr);
     }
-    std::string utf8;
-    for (wchar_t w : text) {
-        Utf8Bytes u = encodeUtf8(static_cast<char32_t>(w));
-        utf8.append(u.bytes, u.length);
+    w.length = 0;
+}
+
+// A character of the basic plane, or a pair of surrogates, kept together.
+void put(WideText& w, char32_t c) {
+    if (w.length + 2 > sizeof w.text / sizeof w.text[0]) flush(w);
+    if (c < 0x10000) {
+        w.text[w.length++] = static_cast<wchar_t>(c);
+    } else {
+        w.text[w.length++] = static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
+        w.text[w.length++] = static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
     }
-    WriteFile(out, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
 }
 
 }  // namespace
@@ -135,30 +154,30 @@ void consoleWindowSize(int& cols, int& rows) {
 }
 
 void writeGivenBack(const uint8_t* text, size_t length) {
-    std::wstring wide;
+    WideText w;
+    w.out = GetStdHandle(STD_OUTPUT_HANDLE);
     for (size_t i = 0; i < length; ++i) {
         uint8_t c = text[i];
-        wide += c == 0x0D || c == 0x0A ? static_cast<wchar_t>(c) : static_cast<wchar_t>(CP437_TO_UNICODE[c]);
+        put(w, c == 0x0D || c == 0x0A ? c : CP437_TO_UNICODE[c]);
     }
-    writeWide(GetStdHandle(STD_OUTPUT_HANDLE), wide);
+    flush(w);
 }
 
 void writeErrorText(const char* utf8) {
-    std::wstring wide;
+    WideText w;
+    w.out = GetStdHandle(STD_ERROR_HANDLE);
     size_t n = std::strlen(utf8);
     for (size_t i = 0; i < n;) {
         Utf8Char c = decodeUtf8(utf8 + i, n - i);
         i += c.length;
         if (c.kind != Utf8Char::Kind::Character) {
-            wide += L'\uFFFD';
+            put(w, U'\uFFFD');
         } else if (c.cp == '\n') {
-            wide += L"\r\n";
-        } else if (c.cp >= 0x10000) {
-            wide += static_cast<wchar_t>(0xD800 + ((c.cp - 0x10000) >> 10));
-            wide += static_cast<wchar_t>(0xDC00 + ((c.cp - 0x10000) & 0x3FF));
+            put(w, '\r');
+            put(w, '\n');
         } else {
-            wide += static_cast<wchar_t>(c.cp);
+            put(w, c.cp);
         }
     }
-    writeWide(GetStdHandle(STD_ERROR_HANDLE), wide);
+    flush(w);
 }

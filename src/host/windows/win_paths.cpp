@@ -1,6 +1,7 @@
 #include "host/windows/win_paths.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace win_host {
 namespace {
@@ -11,9 +12,30 @@ constexpr size_t PLAIN_PATH_MAX = MAX_PATH - 12;
 constexpr wchar_t LONG_PREFIX[] = L"\\\\?\\";
 constexpr size_t LONG_PREFIX_LENGTH = 4;
 
-bool isDriveAbsolute(const std::wstring& w) {
-    return w.size() >= 3 && ((w[0] >= L'A' && w[0] <= L'Z') || (w[0] >= L'a' && w[0] <= L'z')) && w[1] == L':' &&
+bool isDriveAbsolute(const wchar_t* w, size_t length) {
+    return length >= 3 && ((w[0] >= L'A' && w[0] <= L'Z') || (w[0] >= L'a' && w[0] <= L'z')) && w[1] == L':' &&
            w[2] == L'\\';
+}
+bool isDriveAbsolute(const std::wstring& w) { return isDriveAbsolute(w.data(), w.size()); }
+
+// Turns the `length` characters of a host path in `w` (room for `room`,
+// the terminator included) into their Win32 form in place; returns the
+// new length, or 0 when that does not fit.
+size_t finishWinPath(wchar_t* w, size_t length, size_t room) {
+    for (size_t i = 0; i < length; ++i)
+        if (w[i] == L'/') w[i] = L'\\';
+    if (length == 2 && w[1] == L':') {
+        if (length + 1 >= room) return 0;
+        w[length++] = L'\\';
+    }
+    if (length >= PLAIN_PATH_MAX && isDriveAbsolute(w, length)) {
+        if (length + LONG_PREFIX_LENGTH >= room) return 0;
+        std::memmove(w + LONG_PREFIX_LENGTH, w, length * sizeof(wchar_t));
+        std::memcpy(w, LONG_PREFIX, LONG_PREFIX_LENGTH * sizeof(wchar_t));
+        length += LONG_PREFIX_LENGTH;
+    }
+    w[length] = 0;
+    return length;
 }
 
 }  // namespace
@@ -44,11 +66,16 @@ std::string hostPathOfWide(const std::wstring& wide) {
 
 std::wstring winPath(const std::string& hostPath) {
     std::wstring w = wideOf(hostPath);
-    for (wchar_t& c : w)
-        if (c == L'/') c = L'\\';
-    if (w.size() == 2 && w[1] == L':') w += L'\\';
-    if (w.size() >= PLAIN_PATH_MAX && isDriveAbsolute(w)) w.insert(0, LONG_PREFIX);
+    size_t length = w.size();
+    w.resize(length + LONG_PREFIX_LENGTH + 2);
+    w.resize(finishWinPath(w.data(), length, w.size()));
     return w;
+}
+
+bool winPathInto(const char* hostPath, wchar_t (&out)[FIXED_WIN_PATH_SIZE]) {
+    constexpr int ROOM = static_cast<int>(FIXED_WIN_PATH_SIZE - LONG_PREFIX_LENGTH - 1);
+    int n = hostPath[0] == 0 ? 0 : MultiByteToWideChar(CP_UTF8, 0, hostPath, -1, out, ROOM);
+    return n > 1 && finishWinPath(out, static_cast<size_t>(n - 1), FIXED_WIN_PATH_SIZE) != 0;
 }
 
 std::wstring winPathIn(const std::string& dir, const std::wstring& name) {

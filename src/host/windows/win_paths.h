@@ -14,6 +14,8 @@
 
 #include <string>
 
+#include "host/dos.h"
+
 namespace win_host {
 
 std::wstring wideOf(const std::string& utf8);
@@ -25,6 +27,10 @@ std::string hostPathOfWide(const std::wstring& wide);
 // The Win32 path of a host path: backslashes, "X:" alone meaning that drive's
 // root, and the \\?\ prefix on an absolute path too long for the plain form.
 std::wstring winPath(const std::string& hostPath);
+// winPath() into `out`, zero-terminated, for a crash handler: allocates
+// nothing. False when the path is empty or not UTF-8 that fits.
+inline constexpr size_t FIXED_WIN_PATH_SIZE = HOST_PATH_SIZE + 8;
+bool winPathInto(const char* hostPath, wchar_t (&out)[FIXED_WIN_PATH_SIZE]);
 // `dir` and `name` joined as Win32 path, for the calls that take a
 // directory's entry (and `name` "*" for a search of all of them).
 std::wstring winPathIn(const std::string& dir, const std::wstring& name);

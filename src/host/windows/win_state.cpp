@@ -66,11 +66,47 @@ bool stateDirectoryName(char out[HOST_PATH_SIZE]) {
     return stateDirectoryName(dir) && copyOut(dir, out);
 }
 
-// Windows has no signals: these serve its crash filter, as best they can.
+// ---- For the crash filter (Windows has no signals): nothing below
+// allocates, so that a broken heap does not stop the document being kept ----
+
+namespace {
+
+bool isDirectoryFixed(const wchar_t* path) {
+    DWORD a = GetFileAttributesW(path);
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Makes `directory` and those above it that are missing.
+bool makeDirectoriesFromCrash(const char* directory) {
+    static wchar_t path[FIXED_WIN_PATH_SIZE];
+    if (!winPathInto(directory, path)) return false;
+    if (isDirectoryFixed(path)) return true;
+    // Past the drive's root, plain or after the \\?\ prefix.
+    size_t first = path[0] == L'\\' && path[1] == L'\\' ? 7 : 3;
+    for (size_t i = first; path[i] != 0; ++i) {
+        if (path[i] != L'\\') continue;
+        path[i] = 0;
+        CreateDirectoryW(path, nullptr);
+        path[i] = L'\\';
+    }
+    return CreateDirectoryW(path, nullptr) || isDirectoryFixed(path);
+}
+
+bool appendText(char* out, size_t room, size_t& length, const char* text) {
+    for (; *text; ++text) {
+        if (length + 1 >= room) return false;
+        out[length++] = *text;
+    }
+    out[length] = 0;
+    return true;
+}
+
+}  // namespace
+
 bool createFileFromSignal(SignalSafeFile& file, const char* directory, const char* forName) {
     file = SignalSafeFile{};
-    if (!isDirectory(directory) && !CreateDirectoryW(winPath(directory).c_str(), nullptr) && !isDirectory(directory))
-        return false;
+    if (!makeDirectoriesFromCrash(directory)) return false;
+    static wchar_t temp[FIXED_WIN_PATH_SIZE];
     unsigned long seed = GetCurrentProcessId() * 2654435761UL;
     for (int attempt = 0; attempt < 64; ++attempt) {
         char letters[7];
@@ -80,10 +116,14 @@ bool createFileFromSignal(SignalSafeFile& file, const char* directory, const cha
             v /= 36;
         }
         letters[6] = 0;
-        int n = std::snprintf(file.temp, sizeof file.temp, "%s/.quire-%s-%s", directory, letters, forName);
-        if (n <= 0 || n >= static_cast<int>(sizeof file.temp)) break;
-        HANDLE h = CreateFileW(winPath(file.temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                               nullptr);
+        size_t length = 0;
+        if (!appendText(file.temp, sizeof file.temp, length, directory) ||
+            !appendText(file.temp, sizeof file.temp, length, "/.quire-") ||
+            !appendText(file.temp, sizeof file.temp, length, letters) ||
+            !appendText(file.temp, sizeof file.temp, length, "-") ||
+            !appendText(file.temp, sizeof file.temp, length, forName) || !winPathInto(file.temp, temp))
+            break;
+        HANDLE h = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
             file.handle = reinterpret_cast<intptr_t>(h);
             return true;
@@ -106,14 +146,15 @@ bool writeFromSignal(SignalSafeFile& file, const uint8_t* bytes, size_t count) {
 }
 
 PublishResult publishFromSignal(SignalSafeFile& file, const char* path) {
-    if (file.temp[0] == 0) return PublishResult::Failed;
+    static wchar_t from[FIXED_WIN_PATH_SIZE], to[FIXED_WIN_PATH_SIZE];
+    if (file.temp[0] == 0 || !winPathInto(file.temp, from) || !winPathInto(path, to)) return PublishResult::Failed;
     if (file.handle != -1) {
         bool flushed = FlushFileBuffers(handleOf(file));
         CloseHandle(handleOf(file));
         file.handle = -1;
         if (!flushed) return PublishResult::Failed;
     }
-    if (!MoveFileExW(winPath(file.temp).c_str(), winPath(path).c_str(), MOVEFILE_WRITE_THROUGH)) {
+    if (!MoveFileExW(from, to, MOVEFILE_WRITE_THROUGH)) {
         DWORD error = GetLastError();
         return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? PublishResult::NameTaken
                                                                            : PublishResult::Failed;
@@ -123,8 +164,9 @@ PublishResult publishFromSignal(SignalSafeFile& file, const char* path) {
 }
 
 void closeFromSignal(SignalSafeFile& file) {
+    static wchar_t temp[FIXED_WIN_PATH_SIZE];
     if (file.handle != -1) CloseHandle(handleOf(file));
-    if (file.temp[0] != 0) DeleteFileW(winPath(file.temp).c_str());
+    if (file.temp[0] != 0 && winPathInto(file.temp, temp)) DeleteFileW(temp);
     file = SignalSafeFile{};
 }
 

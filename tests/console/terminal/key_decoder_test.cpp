@@ -18,19 +18,21 @@ struct Ev {
     uint8_t scan, ch, flags;
     uint16_t value;
     bool pasted = false;
+    bool pasteStart = false;
     bool operator==(const Ev&) const = default;
 };
 
 Ev key(uint8_t scan, uint8_t ch, uint8_t flags = 0) { return {DecodedKind::Key, scan, ch, flags, 0}; }
-// A key of pasted text.
+// A key of pasted text, and the first key of a paste.
 Ev pk(uint8_t scan, uint8_t ch) { return {DecodedKind::Key, scan, ch, 0, 0, true}; }
+Ev ps(uint8_t scan, uint8_t ch) { return {DecodedKind::Key, scan, ch, 0, 0, true, true}; }
 Ev reply(DecodedKind kind, uint16_t value = 0) { return {kind, 0, 0, 0, value}; }
 
 std::ostream& operator<<(std::ostream& os, const Ev& e) {
     char text[64];
     if (e.kind == DecodedKind::Key)
         std::snprintf(text, sizeof text, "key(%02X/%02X flags %02X%s)", e.scan, e.ch, e.flags,
-                      e.pasted ? ", pasted" : "");
+                      e.pasteStart ? ", starts a paste" : e.pasted ? ", pasted" : "");
     else
         std::snprintf(text, sizeof text, "reply(kind %d value %u)", static_cast<int>(e.kind), e.value);
     return os << text;
@@ -49,13 +51,15 @@ std::string printable(const std::string& bytes) {
 
 void collect(const DecodedEvent& event, void* context) {
     auto& events = *static_cast<std::vector<Ev>*>(context);
-    events.push_back({event.kind, event.key.scan, event.key.ch, event.shift, event.value, event.key.pasted});
+    events.push_back(
+        {event.kind, event.key.scan, event.key.ch, event.shift, event.value, event.key.pasted, event.key.pasteStart});
 }
 
 struct Decoded {
     std::vector<Ev> events;
     bool waitingAtEnd;
     bool pastingAtEnd;  // a paste began and has not ended
+    bool pasteStartDueAtEnd;  // ... and has given no key yet
 };
 
 // Feeds `bytes` in the pieces that `cuts` mark, then lets the wait run out.
@@ -74,6 +78,7 @@ Decoded decodeInPieces(const std::string& bytes, const std::vector<size_t>& cuts
     feedDecoder(decoder, data + from, bytes.size() - from, collect, &result.events);
     result.waitingAtEnd = decoderWaiting(decoder);
     result.pastingAtEnd = decoderInPaste(decoder);
+    result.pasteStartDueAtEnd = decoder.pasteStartDue;
     expireDecoder(decoder, collect, &result.events);
     EXPECT_FALSE(decoderWaiting(decoder));
     return result;
@@ -99,7 +104,9 @@ void expectCases(const std::vector<Case>& cases, DecoderSettings settings = {}, 
         EXPECT_EQ(decodeInPieces(c.bytes, everyByte, settings, numLock).events, c.expected) << "byte by byte";
         if (!whole.waitingAtEnd) {
             std::vector<Ev> more = c.expected;
-            more.push_back(whole.pastingAtEnd ? pk(0x2C, 'z') : key(0x2C, 'z'));
+            more.push_back(!whole.pastingAtEnd         ? key(0x2C, 'z')
+                           : whole.pasteStartDueAtEnd ? ps(0x2C, 'z')
+                                                      : pk(0x2C, 'z'));
             EXPECT_EQ(decodeInPieces(c.bytes + "z", {}, settings, numLock).events, more) << "with a key after";
         }
     }
@@ -423,7 +430,7 @@ TEST(KeyDecoderTest, RxvtAndMltermPad) {
             {"0", {key(0x52, '0')}},
             {"a", {key(0x1E, 'a')}},
             {"\x1b" "2", {key(0x01, 0x1B), key(0x3C, 0)}},
-            {CSI "200~2" CSI "201~", {pk(0x03, '2')}},
+            {CSI "200~2" CSI "201~", {ps(0x03, '2')}},
         },
         rxvt);
 }
@@ -480,9 +487,9 @@ TEST(KeyDecoderTest, EscThenADigitStandsForAFunctionKey) {
         {CSI "27;5;49~", {}},                                      // Ctrl-1 still has no code
         {"1", {key(0x02, '1')}},
         // Pasted text was not typed: an Esc before or inside it starts nothing.
-        {CSI "200~\x1b" "1" CSI "201~", {pk(0x02, '1')}},
-        {"\x1b" CSI "200~" "1" CSI "201~", {esc, pk(0x02, '1')}},
-        {"\x1b" CSI "200~x" CSI "201~" "1", {esc, pk(0x2D, 'x'), key(0x02, '1')}},
+        {CSI "200~\x1b" "1" CSI "201~", {ps(0x02, '1')}},
+        {"\x1b" CSI "200~" "1" CSI "201~", {esc, ps(0x02, '1')}},
+        {"\x1b" CSI "200~x" CSI "201~" "1", {esc, ps(0x2D, 'x'), key(0x02, '1')}},
     });
     // After a pause the caller ends the chance: the digit is typed.
     KeyDecoder decoder;
@@ -606,22 +613,28 @@ TEST(KeyDecoderTest, LinuxConsoleSequences) {
 TEST(KeyDecoderTest, BracketedPasteIsTextOnly) {
     expectCases({
         {CSI "200~ab\r\ncd\n\re\x0e\tf" CSI "201~",
-         {pk(0x1E, 'a'), pk(0x30, 'b'), pk(0x1C, 0x0D), pk(0x2E, 'c'), pk(0x20, 'd'), pk(0x1C, 0x0D),
+         {ps(0x1E, 'a'), pk(0x30, 'b'), pk(0x1C, 0x0D), pk(0x2E, 'c'), pk(0x20, 'd'), pk(0x1C, 0x0D),
           pk(0x1C, 0x0D), pk(0x12, 'e'), pk(0x0F, 0x09), pk(0x21, 'f')}},
-        {CSI "200~\r\r\n\n" CSI "201~", {pk(0x1C, 0x0D), pk(0x1C, 0x0D), pk(0x1C, 0x0D)}},
+        {CSI "200~\r\r\n\n" CSI "201~", {ps(0x1C, 0x0D), pk(0x1C, 0x0D), pk(0x1C, 0x0D)}},
         {CSI "200~\x08\x10\x04\x7f\x1b\r" CSI "201~", {}},
         {CSI "200~" CSI "A" CSI "2;5~" SS3 "P" CSI "201~", {}},
-        {CSI "200~" CSI "31mred" CSI "0m" CSI "201~", {pk(0x13, 'r'), pk(0x12, 'e'), pk(0x20, 'd')}},
+        {CSI "200~" CSI "31mred" CSI "0m" CSI "201~", {ps(0x13, 'r'), pk(0x12, 'e'), pk(0x20, 'd')}},
         {CSI "200~" CSI "200~" CSI "201~\x0e", {key(0x31, 0x0E, SC)}},
-        {CSI "200~\xc3\xa9\xe2\x82\xac" CSI "201~", {pk(0x00, 0x82)}},
-        {CSI "200~x" CSI "201~\x0e", {pk(0x2D, 'x'), key(0x31, 0x0E, SC)}},
-        {"a" CSI "200~x" CSI "201~y", {key(0x1E, 'a'), pk(0x2D, 'x'), key(0x15, 'y')}},
+        {CSI "200~\xc3\xa9\xe2\x82\xac" CSI "201~", {ps(0x00, 0x82)}},
+        {CSI "200~x" CSI "201~\x0e", {ps(0x2D, 'x'), key(0x31, 0x0E, SC)}},
+        {"a" CSI "200~x" CSI "201~y", {key(0x1E, 'a'), ps(0x2D, 'x'), key(0x15, 'y')}},
         // A pasted ESC just before the end is no Alt prefix to the end marker.
-        {CSI "200~x\x1b" CSI "201~\x0e", {pk(0x2D, 'x'), key(0x31, 0x0E, SC)}},
+        {CSI "200~x\x1b" CSI "201~\x0e", {ps(0x2D, 'x'), key(0x31, 0x0E, SC)}},
         {CSI "200~\x1b\x1b\x1b" CSI "201~\x0e", {key(0x31, 0x0E, SC)}},
-        {CSI "200~x\x1b", {pk(0x2D, 'x')}},
-        {CSI "200~x\x1b[20", {pk(0x2D, 'x')}},
-        {CSI "200~x\x1b[20a", {pk(0x2D, 'x')}},
+        {CSI "200~x\x1b", {ps(0x2D, 'x')}},
+        {CSI "200~x\x1b[20", {ps(0x2D, 'x')}},
+        {CSI "200~x\x1b[20a", {ps(0x2D, 'x')}},
+        // Each paste starts afresh, however close the next one follows;
+        // what a paste drops before its first text starts nothing.
+        {CSI "200~ab" CSI "201~" CSI "200~cd" CSI "201~", {ps(0x1E, 'a'), pk(0x30, 'b'), ps(0x2E, 'c'), pk(0x20, 'd')}},
+        {CSI "200~" CSI "201~" CSI "200~\r" CSI "201~", {ps(0x1C, 0x0D)}},
+        {CSI "200~" CSI "A\x0e" CSI "31mx" CSI "201~", {ps(0x2D, 'x')}},
+        {CSI "200~x" CSI "200~y" CSI "201~", {ps(0x2D, 'x'), pk(0x15, 'y')}},
     });
 }
 
@@ -640,7 +653,7 @@ TEST(KeyDecoderTest, APasteWithoutItsEndEndsAtTheTimeOut) {
         EXPECT_FALSE(decoderWaiting(decoder));
         const uint8_t after[] = {0x0E, 'z'};
         feedDecoder(decoder, after, sizeof after, collect, &events);
-        EXPECT_EQ(events, (std::vector<Ev>{pk(0x1E, 'a'), pk(0x30, 'b'), key(0x31, 0x0E, SC), key(0x2C, 'z')}));
+        EXPECT_EQ(events, (std::vector<Ev>{ps(0x1E, 'a'), pk(0x30, 'b'), key(0x31, 0x0E, SC), key(0x2C, 'z')}));
     }
 }
 

@@ -351,6 +351,17 @@ TEST_F(TerminalSession, KeysDoNothingWhileTheWindowIsTooSmall) {
     term.send("b");
     ASSERT_EQ(nextSessionKey(k), SessionWake::Key);
     EXPECT_EQ(k.key.ch, 'b');
+    // What comes of a paste whose start went to the notice starts a change
+    // of its own.
+    resizeTo(20, 60);
+    term.send("\x1b[200~c");
+    EXPECT_EQ(nextSessionKey(k, 1000), SessionWake::Idle) << "a key came through: scan " << int(k.key.scan);
+    resizeTo(25, 80);
+    term.send("d\x1b[201~");
+    ASSERT_EQ(nextSessionKey(k), SessionWake::Key);
+    EXPECT_EQ(k.key.ch, 'd');
+    EXPECT_TRUE(k.key.pasted);
+    EXPECT_TRUE(k.key.pasteStart);
 }
 
 TEST_F(TerminalSession, APasteEndCutByAPauseStillEndsThePaste) {

@@ -13,44 +13,24 @@ source "$(dirname "$0")/wine_lib.sh"
 work="$E2E_DIR/work"
 mkdir "$work"
 printf 'first line\r\nsecond' >"$work/NOTES.TXT"
-# A document that fills the pool: 7,281 lines of 255 characters, each line
-# in nine blocks.
-awk 'BEGIN { for (i = 0; i < 250; i++) s = s sprintf("%c", 97 + i % 26)
-             for (n = 1; n <= 7281; n++) printf "%05d%s%s", n, s, (n < 7281 ? "\r\n" : "") }' >"$work/FULL.TXT"
+full_document "$work/FULL.TXT"
 
 e2e_start_shell
-run=0
 # tell FILE EVENTS [--busy MS]: Del on the first character of FILE, then
-# the events; what the injector and quire.exe said is in $told. The
-# injector's output stays the console's: Wine shows a console in the
-# terminal only to a program whose output is the terminal.
+# the events.
 tell() {
     local file=$1 events=$2
     shift 2
-    run=$((run + 1))
     rm -f "$work/$file".save*
-    send_line clear
-    wait_gone "status$((run - 1))"
-    send_line "cd '$work' && bash '$WINE_RUN' '$PREFIX' '$INJECT' --event $events $* '$(windows_path "$QUIRE")' $file; echo \$? >'$E2E_DIR/status$run'"
-    wait_for_file "$E2E_DIR/status$run" "" 90
-    # Wine breaks the console's long lines itself: the rows, joined.
-    told=$(tm capture-pane -p -N | tr -d '\n' | tr -s ' ')
-    echo "$events $*: ${told#*status$run\'}"
+    run_injector "$file" --event "$events" "$@"
 }
-# The file with its first character deleted.
-changed() { tail -c +2 "$work/$1"; }
-kept() { [[ -f "$work/$1.save" ]] && cmp -s "$work/$1.save" <(changed "$1"); }
-ended_itself() {
-    grep -q "quire.exe ended itself" <<<"$told" && test "$(cat "$E2E_DIR/status$run")" = 0
-}
-given_back() { grep -q "console input mode given back, title given back, screen buffer given back" <<<"$told"; }
 
 for event in close logoff shutdown; do
     tell NOTES.TXT "$event"
     check "$event: quire.exe ends itself" ended_itself
     check "$event: the recovery file holds the changed document" kept NOTES.TXT
     check "$event: the console is given back" given_back
-    check "$event: quire.exe says where the document went" grep -qF "quire: the document was saved in Z:$work/NOTES.TXT.save" <<<"$told"
+    check "$event: quire.exe says where the document went" said "quire: the document was saved in Z:$work/NOTES.TXT.save"
 done
 
 tell FULL.TXT close
