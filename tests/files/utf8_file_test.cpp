@@ -212,6 +212,68 @@ TEST_F(Utf8FileTest, AFaultIsFoundWhereverItStandsInALongText) {
     }
 }
 
+// The same for what the line rules would drop or change, in texts of CR LF
+// and of LF line ends, each put after 0 to 63 more characters, so that
+// every line end meets every place of a piece too.
+TEST_F(Utf8FileTest, WhatTheLineRulesWouldChangeIsFoundWhereverItStands) {
+    const std::vector<std::string> pattern = {"a", "\xC3\xA9", "b", "\xE2\x95\x90", "c", "\n", "d",
+                                              "\t", "\xCE\xB1", "e", "f", "\n", "g"};
+    struct Fault {
+        const char* what;
+        bool lfEndsLines;
+        std::string bytes;
+        TextFault fault;
+        bool onlyAfterALineEnd = false;  // elsewhere the file is taken
+        bool column256 = false;          // at the line's 256th character, not where it was put
+        bool laterBeforeAnEnd = false;   // before the first line end, it makes the later ones faults
+    } faults[] = {
+        {"a Ctrl-Z", false, "\x1A", TextFault::CtrlZ},
+        {"a Ctrl-Z", true, "\x1A", TextFault::CtrlZ},
+        {"a CR alone", false, "\rx", TextFault::LoneCr},
+        {"a CR alone", true, "\rx", TextFault::LoneCr},
+        {"an LF after CR LF", false, "\n", TextFault::OtherLineEnd, true},
+        {"CR LF among LF line ends", true, "\r\n", TextFault::OtherLineEnd, false, false, true},
+        {"256 characters", false, repeat("\xC3\xA9", 256), TextFault::LongLine, false, true},
+        {"256 characters", true, repeat("\xC3\xA9", 256), TextFault::LongLine, false, true},
+    };
+    for (const Fault& f : faults) {
+        useFormat(TextEncoding::Utf8, f.lfEndsLines);
+        for (unsigned shift = 0; shift < 64; ++shift) {
+            SCOPED_TRACE(std::string(f.what) + (f.lfEndsLines ? ", LF line ends" : ", CR LF line ends") + ", after " +
+                         std::to_string(shift));
+            std::vector<std::string> characters(shift, "x");
+            for (size_t i = 0; i < 130; ++i) {
+                const std::string& c = pattern[i * 5 % pattern.size()];
+                characters.push_back(c == "\n" && !f.lfEndsLines ? "\r\n" : c);
+            }
+            std::string text;
+            for (const std::string& c : characters) text += c;
+            ASSERT_EQ(survey(text).fault, TextFault::None);
+            ASSERT_EQ(survey(text + "\r").fault, TextFault::LoneCr);
+            unsigned line = 1, column = 1;
+            bool afterEnd = false, endSeen = false;
+            for (size_t at = 0; at <= characters.size(); ++at) {
+                std::string bytes;
+                for (size_t i = 0; i < at; ++i) bytes += characters[i];
+                bytes += f.bytes;
+                for (size_t i = at; i < characters.size(); ++i) bytes += characters[i];
+                const TextSurvey s = survey(bytes);
+                const bool faulty = !f.onlyAfterALineEnd || afterEnd;
+                ASSERT_EQ(s.fault, faulty ? f.fault : TextFault::None) << "before character " << at;
+                if (faulty && (endSeen || !f.laterBeforeAnEnd)) {
+                    ASSERT_EQ(s.faultLine, line) << at;
+                    ASSERT_EQ(s.faultColumn, f.column256 ? 256 : column) << at;
+                }
+                if (at == characters.size()) break;
+                afterEnd = characters[at].back() == '\n';
+                endSeen |= afterEnd;
+                line += afterEnd;
+                column = afterEnd ? 1 : column + 1;
+            }
+        }
+    }
+}
+
 TEST_F(Utf8FileTest, LineRulesHoldAroundCharactersOfSeveralBytes) {
     const std::string e = "\xC3\xA9";           // é, 0x82
     const std::string box = "\xE2\x95\x90";     // ═, 0xCD
