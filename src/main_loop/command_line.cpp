@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "console/escaped_text.h"
 #include "editor/editor.h"
@@ -35,7 +36,12 @@ constexpr unsigned LAST_LINE_ROW = WINDOW_ROWS - 1;
 void say(const CommandLine& line, const char* format, va_list args) {
     char message[2 * PATH_MAX];
     std::vsnprintf(message, sizeof message, format, args);
-    std::fprintf(stderr, "%s: %s\n", line.program, escapedControls(message).c_str());
+    std::string said = escapedControls(message);
+    // A kept copy refused as its document (its directory gone, say) is
+    // the user's only text: where it stays, to be taken by hand.
+    if (line.textFrom && !std::strstr(message, line.textFrom))
+        said += "; the copy stays in " + escapedControls(line.textFrom);
+    std::fprintf(stderr, "%s: %s\n", line.program, said.c_str());
 }
 
 // A FILE that cannot be edited: why, in one line.

@@ -540,6 +540,35 @@ TEST_F(CommandLineFileTest, ACopyOpensAsItsDocumentAndASaveTakesItsPlace) {
     }
 }
 
+// A copy that cannot be opened as its document (its directory gone; a long
+// name, which only an existing file's short name reaches, whose file is
+// gone) is refused, saying where the copy stays; a refusal of the copy
+// itself names it once.
+TEST_F(CommandLineFileTest, ACopyRefusedAsItsDocumentSaysWhereItStays) {
+    std::filesystem::create_directories(directory / "kept");
+    writeHostFile("kept/copy", "recovered");
+    const std::string copy = hostPath("kept/copy"), missing = hostPath("kept/missing");
+    struct Case {
+        std::string document, copy, error;
+    } cases[] = {
+        {hostPath("gone/NOTES.TXT"), copy,
+         "quire: '" + hostPath("gone/NOTES.TXT") + "': there is no directory '" + hostPath("gone") +
+             "'; the copy stays in " + copy + "\n"},
+        {hostPath("a-long-file-name.text"), copy,
+         "quire: '" + hostPath("a-long-file-name.text") +
+             "': a new file's name must be at most 12 characters of code page 437, and no other file's short "
+             "name; the copy stays in " + copy + "\n"},
+        {hostPath("NOTES.TXT"), missing, "quire: the copy '" + missing + "' cannot be opened\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.document);
+        resetDosForTests();
+        EXPECT_FALSE(startFromCopy(c.document, c.copy));
+        EXPECT_EQ(error, c.error);
+    }
+    EXPECT_EQ(readHostFile("kept/copy"), "recovered");
+}
+
 TEST_F(CommandLineFileTest, ACopyStaysUntilItsOwnTextIsSaved) {
     std::filesystem::create_directories(directory / "kept");
     writeHostFile("kept/copy", "recovered");
