@@ -137,7 +137,11 @@ const uint8_t* decodeText(const std::vector<uint8_t>& in, std::vector<uint8_t>& 
         for (uint64_t starts = leads; starts != 0; starts &= starts - 1) {
             const unsigned s = static_cast<unsigned>(std::countr_zero(starts));
             const int b = cp437ByteOfUtf8(p + s, 3, length);
-            fault |= b < 0;
+            // Past a character that is none, `dropped` would be no count.
+            if (b < 0) {
+                fault = true;
+                break;
+            }
             uint8_t* at = o + s - dropped;
             *at = static_cast<uint8_t>(b);
             std::memcpy(at + 1, p + s + length, CHUNK);

@@ -130,6 +130,8 @@ TEST_F(Utf8FileTest, WhatCannotBeWrittenBackAsItselfIsRefusedWithItsPlace) {
         {"LF among CR LF line ends", "\xC3\xA9\r\nb\nc", TextFault::OtherLineEnd, 0x0A, 2, 2, true},
         {"the first fault, before one of the encoding", "a\x1A\xC2\xA9", TextFault::CtrlZ, 0x1A, 1, 2},
         {"the first fault, after one of the encoding", "\xC2\xA9\x1A", TextFault::NoByte, 0xA9, 1, 1},
+        {"the first fault, and bytes no UTF-8 has a piece later", repeat("a", 63) + "\x1A" + repeat("\xF5", 8) +
+         repeat("b", 128), TextFault::CtrlZ, 0x1A, 1, 64},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
