@@ -12,6 +12,7 @@
 
 #include "console/signals.h"
 #include "console/terminal/key_decoder.h"
+#include "console/terminal/key_tables.h"
 #include "console/terminal/renderer.h"
 
 namespace {
@@ -53,9 +54,11 @@ struct Session {
     // by the keys after that one.
     timespec firstKeyAt;
     bool clockRunning;
-    timespec escAt;  // when the last Esc was decoded
+    timespec escAt;  // when the bytes of the last Esc had come, at the latest
     timespec lastInputAt;  // when bytes last came: the wait for the rest of a
                            // sequence, or for a paste's end, runs from here
+    timespec quietAt;      // when no input was last found waiting
+    timespec bytesCameAt;  // the earliest the bytes being fed can have come
     bool pasteStartDropped;  // the first key of a paste fell to the notice
     TerminalKind terminal;   // as its answer or, until then, TERM says
     bool modifyKeysReplied;  // it answered for modifyOtherKeys
@@ -112,10 +115,14 @@ void rememberExitBytes() {
     std::memcpy(exitBytes, s.data(), exitLength);
 }
 
+long millisecondsBetween(const timespec& start, const timespec& end) {
+    return (end.tv_sec - start.tv_sec) * 1000L + (end.tv_nsec - start.tv_nsec) / 1000000L;
+}
+
 long millisecondsSince(const timespec& start) {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L;
+    return millisecondsBetween(start, now);
 }
 
 bool probing() { return !session.modes.protocolOn; }
@@ -167,7 +174,7 @@ void learnTerminal(const DecodedEvent& event) {
 void onDecoded(const DecodedEvent& event, void*) {
     size_t own = session.recentCount;
     if (event.kind == DecodedKind::Key) {
-        if (decoderAfterEsc(session.decoder)) clock_gettime(CLOCK_MONOTONIC, &session.escAt);  // an Esc
+        if (decoderAfterEsc(session.decoder)) session.escAt = session.lastInputAt;  // an Esc
         own = bytesOf(event);
     }
     if (event.kind == DecodedKind::Key && session.queueCount < QUEUE_SIZE) {
@@ -176,6 +183,7 @@ void onDecoded(const DecodedEvent& event, void*) {
         k.shift = event.shift;
         k.byteCount = static_cast<uint8_t>(own);
         std::memcpy(k.bytes, session.recent, own);
+        k.withNext = own < session.recentCount;
         ++session.queueCount;
     } else if (event.kind != DecodedKind::Key) {
         learnTerminal(event);
@@ -190,9 +198,14 @@ void onDecoded(const DecodedEvent& event, void*) {
     std::memmove(session.recent, session.recent + own, session.recentCount);
 }
 
-// Byte by byte, so that each key knows the bytes it came in.
+// Byte by byte, so that each key knows the bytes it came in. Whether a
+// digit was typed soon enough after Esc goes by when the two came, not by
+// when the editor got round to reading them: where that is not known
+// exactly, the Esc is taken as late and the digit as early as they can
+// have come.
 void feedBytes(const uint8_t* bytes, size_t count) {
-    if (decoderAfterEsc(session.decoder) && millisecondsSince(session.escAt) > STAND_IN_WAIT_MS)
+    if (decoderAfterEsc(session.decoder) &&
+        millisecondsBetween(session.escAt, session.bytesCameAt) > STAND_IN_WAIT_MS)
         expireStandIn(session.decoder);
     for (size_t i = 0; i < count; ++i) {
         if (session.recentCount < sizeof session.recent) session.recent[session.recentCount++] = bytes[i];
@@ -214,8 +227,14 @@ Input waitAndRead(int timeoutMs, bool checkFlags = true) {
         return Input::Interrupted;
     }
     pollfd pfd{session.options.inFd, POLLIN, 0};
-    timespec ts{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
-    int ready = ppoll(&pfd, 1, timeoutMs < 0 ? nullptr : &ts, &old);
+    // Bytes already waiting came while the editor was busy elsewhere.
+    int ready = poll(&pfd, 1, 0);
+    const bool waited = ready == 0;
+    if (waited) {
+        clock_gettime(CLOCK_MONOTONIC, &session.quietAt);
+        timespec ts{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
+        ready = ppoll(&pfd, 1, timeoutMs < 0 ? nullptr : &ts, &old);
+    }
     int pollErrno = errno;
     holdSignals(SIG_SETMASK, &old, nullptr);
     if (ready < 0) return pollErrno == EINTR ? Input::Interrupted : Input::Gone;
@@ -225,6 +244,10 @@ Input waitAndRead(int timeoutMs, bool checkFlags = true) {
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return Input::Interrupted;
     if (n <= 0) return Input::Gone;
     clock_gettime(CLOCK_MONOTONIC, &session.lastInputAt);
+    // Bytes that came during the wait came just now; bytes found waiting
+    // may have come at any time since none were.
+    session.bytesCameAt = waited ? session.lastInputAt : session.quietAt;
+    if (static_cast<size_t>(n) < sizeof buffer) session.quietAt = session.lastInputAt;  // all taken
     feedBytes(buffer, static_cast<size_t>(n));
     return Input::Bytes;
 }
@@ -248,11 +271,26 @@ void setRawMode() {
 }
 
 // False when the console would not say.
-bool consoleShiftState(ShiftState& flags) {
+bool consoleShiftState(int fd, ShiftState& flags) {
     // TIOCL_GETSHIFTSTATE; zeroed to a pointer's width, as openOn's probe.
     char state[sizeof(char*)] = {6};
-    if (ioctl(session.options.inFd, TIOCLINUX, state) != 0) return false;
+    if (ioctl(fd, TIOCLINUX, state) != 0) return false;
     flags = linuxShiftFlags(static_cast<uint8_t>(state[0]));
+    return true;
+}
+
+// The console sends Alt with a key as ESC before the key's own byte, both
+// at once, and the decoder takes ESC and a digit for Esc and the function
+// key the digit stands for. With Alt held they are Alt with the digit: the
+// Esc is dropped and the key after it, still in the queue, becomes that.
+bool dropAltPrefix(const SessionKey& key, ShiftState keyboard) {
+    if (!(keyboard & SHIFT_ALT) || !key.withNext || key.key.scan != SCAN_ESC || session.queueCount == 0)
+        return false;
+    SessionKey& next = session.queue[session.queueHead];
+    if (next.byteCount != 1 || next.bytes[0] < '0' || next.bytes[0] > '9') return false;
+    const PcKey altDigit = charKey(next.bytes[0], SHIFT_ALT);
+    next.key = altDigit.key;
+    next.shift = altDigit.shift;
     return true;
 }
 
@@ -275,6 +313,7 @@ void renderScreen() {
 
 bool openSession(const SessionOptions& options) {
     session.options = options;
+    if (!session.options.consoleShiftState) session.options.consoleShiftState = consoleShiftState;
     if (tcgetattr(options.inFd, &session.saved) != 0) return false;
     session.queueHead = session.queueCount = session.recentCount = 0;
     // The console's keypad codes do not say whether Num Lock is on: start
@@ -300,6 +339,7 @@ bool openSession(const SessionOptions& options) {
     session.clockRunning = false;
     session.pasteStartDropped = false;
     clock_gettime(CLOCK_MONOTONIC, &session.lastInputAt);
+    session.quietAt = session.bytesCameAt = session.escAt = session.lastInputAt;
     rememberExitBytes();
     setRawMode();
     restored = 0;
@@ -374,7 +414,9 @@ SessionWake nextSessionKey(SessionKey& key, int idleMs) {
             // does, read as soon as the key is taken.
             // Pasted text was not typed: no key was held for it.
             ShiftState keyboard = 0;
-            if (session.options.linuxConsole && !key.key.pasted && consoleShiftState(keyboard)) {
+            if (session.options.linuxConsole && !key.key.pasted &&
+                session.options.consoleShiftState(session.options.inFd, keyboard)) {
+                if (dropAltPrefix(key, keyboard)) continue;
                 PcKey pc = consoleKey(key.key, key.shift, keyboard);
                 key.key = pc.key;
                 key.shift = pc.shift;

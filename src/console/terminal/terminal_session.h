@@ -22,6 +22,9 @@ struct SessionOptions {
     bool linuxConsole;     // TERM or the tty says it is the Linux console
     bool trueColour;
     TerminalKind terminal = TerminalKind::Unknown;  // as TERM says, until it answers
+    // Where the Linux console's shift state comes from; nullptr: the
+    // console itself. Tests, on a pseudo-terminal, hold keys of their own.
+    bool (*consoleShiftState)(int fd, ShiftState& flags) = nullptr;
 };
 
 // A key with the bytes it came in (the first 32 of them).
@@ -30,6 +33,7 @@ struct SessionKey {
     ShiftState shift;
     uint8_t byteCount;
     uint8_t bytes[32];
+    bool withNext;  // an Esc whose byte came together with the next key's
 };
 
 enum class SessionWake : uint8_t {

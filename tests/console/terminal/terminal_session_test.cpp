@@ -454,19 +454,26 @@ TEST_F(TerminalSession, ADigitWithinASecondOfEscIsAFunctionKeyAndLaterItIsTyped)
     FakeTerminal term({{QUERY, "\x1b[?62c"}});
     ASSERT_TRUE(openSession(term.options(false)));
     awaitKeyProtocol();
+    // The digit comes `pauseMs` after the Esc; the editor asks for it
+    // `busyMs` after the Esc (0: it was waiting for it). What counts is
+    // when the digit came, not how long the editor was busy meanwhile.
     struct Case {
-        int pauseMs;
+        int pauseMs, busyMs;
         uint8_t scan, ch;
     };
-    for (const Case& c : {Case{300, SCAN_F10, 0x00}, Case{1300, 0x0B, '0'}}) {
-        SCOPED_TRACE(c.pauseMs);
+    for (const Case& c : {Case{300, 0, SCAN_F10, 0x00}, Case{1300, 0, 0x0B, '0'}, Case{300, 1300, SCAN_F10, 0x00}}) {
+        SCOPED_TRACE(testing::Message() << c.pauseMs << " ms, busy " << c.busyMs << " ms");
         term.send("\x1b");
         SessionKey k{};
         ASSERT_EQ(nextSessionKey(k), SessionWake::Key);
         EXPECT_EQ(k.key.scan, SCAN_ESC) << "the Esc comes at once, not after the pause";
-        std::this_thread::sleep_for(std::chrono::milliseconds(c.pauseMs));
-        term.send("0");
+        std::thread later([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.pauseMs));
+            term.send("0");
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.busyMs));
         ASSERT_EQ(nextSessionKey(k), SessionWake::Key);
+        later.join();
         EXPECT_EQ(k.key.scan, c.scan);
         EXPECT_EQ(k.key.ch, c.ch);
     }
@@ -522,6 +529,57 @@ TEST_F(TerminalSession, TheConsoleKeypadStaysNumericWhenItsNumLockCannotBeRead) 
     EXPECT_NE(out.find("\x1b[?1049l"), out.rfind("\x1b[?1049l")) << "suspended and resumed";
     EXPECT_EQ(out.find("\x1b="), std::string::npos) << out;
     EXPECT_EQ(out.find(QUERY), std::string::npos) << "the console is not probed";
+}
+
+// The keys the console's keyboard shows held, for the session to read.
+ShiftState consoleKeysHeld = 0;
+bool heldOnTheConsole(int, ShiftState& flags) {
+    flags = consoleKeysHeld;
+    return true;
+}
+
+// The console sends Alt with a digit as ESC and the digit, at once, and
+// its keyboard still shows Alt held: that is Alt with the digit, not Esc
+// and the function key the digit stands for after Esc. Esc and then the
+// digit is that function key, as in every other terminal.
+TEST_F(TerminalSession, AltWithADigitOnTheConsoleIsNoFunctionKey) {
+    using Keys = std::vector<std::pair<std::pair<uint8_t, uint8_t>, ShiftState>>;
+    struct Case {
+        const char* what;
+        ShiftState held;
+        char digit;
+        int pauseMs;  // between the Esc and the digit; -1: both at once
+        Keys keys;
+    };
+    const Case cases[] = {
+        {"Alt-1", SHIFT_ALT, '1', -1, {{{0x78, 0x00}, SHIFT_ALT}}},
+        {"Alt-0", SHIFT_ALT, '0', -1, {{{0x81, 0x00}, SHIFT_ALT}}},
+        {"Esc and 1 at once", 0, '1', -1, {{{SCAN_ESC, 0x1B}, 0}, {{SCAN_F1, 0x00}, 0}}},
+        {"Esc, then 0", 0, '0', 100, {{{SCAN_ESC, 0x1B}, 0}, {{SCAN_F10, 0x00}, 0}}},
+    };
+    FakeTerminal term({});
+    SessionOptions options = term.options(false);
+    options.linuxConsole = true;
+    options.consoleShiftState = heldOnTheConsole;
+    ASSERT_TRUE(openSession(options));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        consoleKeysHeld = c.held;
+        const std::string digit(1, c.digit);
+        if (c.pauseMs < 0) {
+            term.send("\x1b" + digit + "z");
+        } else {
+            term.send("\x1b");
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.pauseMs));
+            term.send(digit + "z");
+        }
+        Keys keys;
+        SessionKey k{};
+        while (keys.size() < 4 && nextSessionKey(k) == SessionWake::Key && k.key.scan != 0x2C)
+            keys.push_back({{k.key.scan, k.key.ch}, k.shift});
+        EXPECT_EQ(keys, c.keys);
+    }
+    consoleKeysHeld = 0;
 }
 
 TEST_F(TerminalSession, IdleComesOncePerPauseAndNeverCutsASequence) {
