@@ -3,7 +3,8 @@
 # and F2 write the file as it was, redo and F2 write it without the block
 # again; redo comes as Alt-R (the key for terminals that send Alt-Backspace
 # whether Shift is held or not) and as the Alt-Shift-Backspace of xterm's
-# modifyOtherKeys and of the kitty protocol; quire --keys names them.
+# modifyOtherKeys and of the kitty protocol; two pastes in a row are undone
+# one at a time; quire --keys names the keys.
 source "$(dirname "$0")/lib.sh"
 
 CSI=$'\e['
@@ -49,6 +50,17 @@ send_keys M-r
 send_keys -l x
 send_keys F2
 check "a redo with nothing to redo changes nothing" wait_file_is "$E2E_DIR/f.txt" 'one\r\nxive\r\nsix\r\n'
+
+# Two pastes with no key between them are two changes: one undo takes back
+# the second alone.
+tm set-buffer -b first "AA"
+tm set-buffer -b second "BB"
+tm paste-buffer -p -b first
+tm paste-buffer -p -b second
+wait_until "tm capture-pane -p" "xAABBive" || fail "the two pastes did not show"
+send_keys M-BSpace
+send_keys F2
+check "two pastes, Alt-Backspace, F2: the first paste stays" wait_file_is "$E2E_DIR/f.txt" 'one\r\nxAAive\r\nsix\r\n'
 
 # quire --keys names them: Alt-Backspace undo, Alt-R redo.
 send_keys F10 Up Enter
