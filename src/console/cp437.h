@@ -58,22 +58,21 @@ namespace cp437_detail {
 // Where the upper half's glyphs lie: Latin-1, Greek and a few others among
 // the code points of two UTF-8 bytes (below U+0800), punctuation,
 // mathematics and box drawing among those of three that begin with E2
-// (U+2000 to U+2FFF). Each table gives the byte of a code point, 0 for none
-// (no upper-half byte is 0).
+// (U+2000 to U+2FFF). One table gives the byte of each, those of two bytes
+// first, 0 for none (no upper-half byte is 0).
 inline constexpr char32_t TWO_BYTE_END = 0x800;
 inline constexpr char32_t E2_FIRST = 0x2000, E2_END = 0x3000;
+inline constexpr size_t E2_AT = TWO_BYTE_END;  // where the table's E2 part starts
 
-template <char32_t First, char32_t End>
-constexpr std::array<uint8_t, End - First> upperHalfBytes() {
-    std::array<uint8_t, End - First> table{};
+inline constexpr auto UPPER_HALF_BYTES = [] {
+    std::array<uint8_t, TWO_BYTE_END + (E2_END - E2_FIRST)> table{};
     for (size_t b = 0x80; b < 0x100; ++b) {
         char32_t cp = CP437_TO_UNICODE[b];
-        if (cp >= First && cp < End) table[cp - First] = static_cast<uint8_t>(b);
+        if (cp < TWO_BYTE_END) table[cp] = static_cast<uint8_t>(b);
+        else if (cp >= E2_FIRST && cp < E2_END) table[E2_AT + (cp - E2_FIRST)] = static_cast<uint8_t>(b);
     }
     return table;
-}
-inline constexpr auto TWO_BYTE_BYTES = upperHalfBytes<0, TWO_BYTE_END>();
-inline constexpr auto E2_BYTES = upperHalfBytes<E2_FIRST, E2_END>();
+}();
 
 }  // namespace cp437_detail
 
@@ -88,28 +87,34 @@ constexpr int unicodeToCp437(char32_t cp) {
     using namespace cp437_detail;
     if (cp < 0x80) return static_cast<int>(cp);
     uint8_t b = 0;
-    if (cp < TWO_BYTE_END) b = TWO_BYTE_BYTES[cp];
-    else if (cp >= E2_FIRST && cp < E2_END) b = E2_BYTES[cp - E2_FIRST];
+    if (cp < TWO_BYTE_END) b = UPPER_HALF_BYTES[cp];
+    else if (cp >= E2_FIRST && cp < E2_END) b = UPPER_HALF_BYTES[E2_AT + (cp - E2_FIRST)];
     return b == 0 ? -1 : b;
 }
 
 // unicodeToCp437() of the UTF-8 character at the start of `s` (n >= 1
-// bytes) that is not ASCII, with `length` its bytes; -1, length untold,
-// when the bytes are no character or the character has no byte. Reads only
-// the forms the upper half's glyphs take (two bytes, or three after E2),
-// both at once, and chooses between them without a jump, so that text full
-// of both is turned into bytes at the speed of a table.
+// bytes), with `length` its bytes; -1, length untold, when the bytes are no
+// character or the character has no byte. Reads only ASCII and the forms
+// the upper half's glyphs take (two bytes, or three after E2), all at once,
+// and chooses between them with masks, not jumps, so that text full of
+// characters of every length is turned into bytes at the speed of a table.
 constexpr int cp437ByteOfUtf8(const uint8_t* s, size_t n, size_t& length) {
     using namespace cp437_detail;
     const uint32_t lead = s[0];
     const uint32_t second = n > 1 ? s[1] : 0;
     const uint32_t third = n > 2 ? s[2] : 0;
-    const bool two = lead - 0xC2 <= 0xDF - 0xC2;  // C2 ... DF; C0 and C1 begin only overlong forms
-    const bool three = lead == 0xE2 && (third & 0xC0) == 0x80;
-    const uint8_t b = two ? TWO_BYTE_BYTES[((lead & 0x1F) << 6) | (second & 0x3F)]
-                          : E2_BYTES[((second & 0x3F) << 6) | (third & 0x3F)];
-    length = two ? 2 : 3;
-    return (two || three) && (second & 0xC0) == 0x80 && b != 0 ? b : -1;
+    const uint32_t ascii = lead < 0x80;
+    const uint32_t two = lead - 0xC2 <= 0xDF - 0xC2;  // C2 ... DF; C0 and C1 begin only overlong forms
+    const uint32_t three = static_cast<uint32_t>(lead == 0xE2) & static_cast<uint32_t>((third & 0xC0) == 0x80);
+    const uint32_t twoMask = 0u - two;
+    const uint32_t index = ((((lead & 0x1F) << 6) | (second & 0x3F)) & twoMask) |
+                           ((E2_AT + (((second & 0x3F) << 6) | (third & 0x3F))) & ~twoMask);
+    const uint32_t b = UPPER_HALF_BYTES[index];
+    length = 3 - two - 2 * ascii;
+    const uint32_t upper = (two | three) & static_cast<uint32_t>((second & 0xC0) == 0x80) & static_cast<uint32_t>(b != 0);
+    const uint32_t asciiMask = 0u - ascii;
+    const uint32_t bad = 0u - (1 - (ascii | upper));  // all ones unless ASCII or an upper-half glyph
+    return static_cast<int>((((lead & asciiMask) | (b & ~asciiMask))) | bad);
 }
 
 // Every upper-half glyph lies in the ranges above and maps back to its byte.

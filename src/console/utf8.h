@@ -8,6 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // The bytes of one character; only the first `length` are meaningful.
 struct Utf8Bytes {
@@ -95,4 +98,79 @@ inline const uint8_t* firstNonAscii(const uint8_t* p, const uint8_t* end) {
     }
     while (p < end && *p < 0x80) ++p;
     return p;
+}
+
+// Masks of the 64 bytes at `p`, bit i for byte i: those equal to `byte`,
+// those outside ASCII, those that continue a character (80 to BF). Sixteen
+// bytes are compared at once where the machine can, eight elsewhere.
+namespace utf8_detail {
+
+inline constexpr uint64_t HIGHS = 0x8080808080808080u;
+
+// `highs` of each eight bytes (their high bits only) make eight bits of
+// the mask.
+template <typename Highs>
+uint64_t wordwiseMask64(const uint8_t* p, Highs highs) {
+    uint64_t mask = 0;
+    for (unsigned i = 0; i < 8; ++i) {
+        uint64_t w;
+        std::memcpy(&w, p + 8 * i, 8);
+        if constexpr (std::endian::native != std::endian::little) w = __builtin_bswap64(w);
+        mask |= ((highs(w) >> 7) * 0x0102040810204080u >> 56) << (8 * i);
+    }
+    return mask;
+}
+
+inline uint64_t equalBytesWordwise(const uint8_t* p, uint8_t byte) {
+    return wordwiseMask64(p, [byte](uint64_t w) {
+        // The bytes that differ from `byte` are those with a bit set.
+        const uint64_t x = w ^ (0x0101010101010101u * byte), lows = ~HIGHS;
+        return ~(((x & lows) + lows) | x) & HIGHS;
+    });
+}
+inline uint64_t highBytesWordwise(const uint8_t* p) {
+    return wordwiseMask64(p, [](uint64_t w) { return w & HIGHS; });
+}
+inline uint64_t continuingBytesWordwise(const uint8_t* p) {
+    return wordwiseMask64(p, [](uint64_t w) { return w & ~(w << 1) & HIGHS; });
+}
+
+#if defined(__SSE2__)
+template <typename Compare>
+uint64_t mask64(const uint8_t* p, Compare compare) {
+    uint64_t mask = 0;
+    for (unsigned i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        mask |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(compare(v)))} << (16 * i);
+    }
+    return mask;
+}
+#endif
+
+}  // namespace utf8_detail
+
+inline uint64_t equalBytesMask64(const uint8_t* p, uint8_t byte) {
+#if defined(__SSE2__)
+    const __m128i b = _mm_set1_epi8(static_cast<char>(byte));
+    return utf8_detail::mask64(p, [b](__m128i v) { return _mm_cmpeq_epi8(v, b); });
+#else
+    return utf8_detail::equalBytesWordwise(p, byte);
+#endif
+}
+
+inline uint64_t highBytesMask64(const uint8_t* p) {
+#if defined(__SSE2__)
+    return utf8_detail::mask64(p, [](__m128i v) { return v; });
+#else
+    return utf8_detail::highBytesWordwise(p);
+#endif
+}
+
+inline uint64_t continuingBytesMask64(const uint8_t* p) {
+#if defined(__SSE2__)
+    // 80 ... BF are the signed bytes below -64.
+    return utf8_detail::mask64(p, [](__m128i v) { return _mm_cmplt_epi8(v, _mm_set1_epi8(-64)); });
+#else
+    return utf8_detail::continuingBytesWordwise(p);
+#endif
 }

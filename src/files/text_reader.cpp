@@ -90,39 +90,69 @@ const uint8_t* nextLineByte(const uint8_t* p, const uint8_t* end) {
 }
 
 // Decodes the UTF-8 text `in` into code page 437 bytes in `out` (CR, LF
-// and every other ASCII byte as themselves), eight ASCII bytes at a time.
-// Returns where it stopped: the end, or a character that has no byte.
+// and every other ASCII byte as themselves). Returns where it stopped: the
+// end, or a character that has no byte.
+//
+// The text goes in chunks of 64 bytes, each starting on a character. The
+// chunk's masks say where each character outside ASCII starts and how long
+// it is, and whether every byte that continues a character continues one
+// that wants it; the loop over those characters steps through the mask,
+// not through lengths read from the text, so that the only jumps the text
+// decides are the chunk's (all ASCII or not, and the loop's end), none a
+// character's. Each character is written where the bytes continuing those
+// before it leave it, and the ASCII after it copied behind it. A chunk
+// that holds a fault of any kind is left to the plain loop, which stops at
+// it.
 const uint8_t* decodeText(const std::vector<uint8_t>& in, std::vector<uint8_t>& out) {
-    constexpr uint64_t HIGHS = 0x8080808080808080u;
-    // Eight bytes are written at a time, the last of them perhaps past the
-    // end of the text.
-    out.resize(in.size() + 8);
+    out.resize(in.size());
     const uint8_t* p = in.data();
     const uint8_t* end = p + in.size();
     uint8_t* o = out.data();
-    while (p < end) {
-        if (std::endian::native == std::endian::little && end - p >= 8) {
-            uint64_t w;
-            std::memcpy(&w, p, 8);
-            std::memcpy(o, &w, 8);
-            if ((w & HIGHS) == 0) {
-                p += 8;
-                o += 8;
-                continue;
-            }
-            size_t ascii = static_cast<size_t>(std::countr_zero(w & HIGHS)) / 8;
-            p += ascii;
-            o += ascii;
-        } else if (*p < 0x80) {
-            *o++ = *p++;
+    size_t length = 0;
+    constexpr unsigned CHUNK = 64;
+    constexpr unsigned STARTS = 61;  // characters starting before it are taken; the last ends by STARTS + 2
+    // A chunk reads and writes up to 127 bytes on from its start, and the
+    // output is never ahead of the input.
+    while (end - p >= 2 * CHUNK) {
+        const uint64_t high = highBytesMask64(p);
+        std::memcpy(o, p, CHUNK);
+        if (high == 0) {
+            p += CHUNK;
+            o += CHUNK;
             continue;
         }
-        size_t length = 0;
-        int b = cp437ByteOfUtf8(p, static_cast<size_t>(end - p), length);
-        if (b < 0) break;
-        *o++ = static_cast<uint8_t>(b);
-        p += length;
+        // The next chunk starts at the first byte from STARTS on that
+        // continues nothing.
+        const uint64_t continuing = continuingBytesMask64(p);
+        const unsigned next = STARTS + static_cast<unsigned>(std::countr_zero(~continuing >> STARTS));
+        if (next > STARTS + 2) break;
+        const uint64_t taken = (uint64_t{1} << next) - 1;
+        const uint64_t leads = high & ~continuing & taken;
+        // Each lead wants one byte after it, an E2 two; the byte at `next`
+        // must be wanted by none.
+        const uint64_t wanted = (leads << 1) | ((leads & equalBytesMask64(p, 0xE2)) << 2);
+        const uint64_t judged = (taken << 1) | 1;
+        bool fault = ((wanted ^ continuing) & judged) != 0;
+        size_t dropped = 0;  // bytes continuing the characters before
+        for (uint64_t starts = leads; starts != 0; starts &= starts - 1) {
+            const unsigned s = static_cast<unsigned>(std::countr_zero(starts));
+            const int b = cp437ByteOfUtf8(p + s, 3, length);
+            // Past a character that is none, `dropped` would be no count.
+            if (b < 0) {
+                fault = true;
+                break;
+            }
+            uint8_t* at = o + s - dropped;
+            *at = static_cast<uint8_t>(b);
+            std::memcpy(at + 1, p + s + length, CHUNK);
+            dropped += length - 1;
+        }
+        if (fault) break;
+        p += next;
+        o += next - dropped;
     }
+    for (int b; p < end && (b = cp437ByteOfUtf8(p, static_cast<size_t>(end - p), length)) >= 0; p += length)
+        *o++ = static_cast<uint8_t>(b);
     out.resize(static_cast<size_t>(o - out.data()));
     return p;
 }
@@ -255,6 +285,50 @@ Infidelity firstInfidelity(const std::vector<uint8_t>& text, bool lfEndsLines) {
     }
 }
 
+// Whether firstInfidelity() surely finds nothing: the same rules, judged
+// 64 bytes at a time from masks of the CR, LF and Ctrl-Z bytes. A doubt of
+// any kind answers false, and firstInfidelity() says what it is.
+bool surelyFaithful(const std::vector<uint8_t>& text, bool lfEndsLines) {
+    constexpr size_t CHUNK = 64;
+    const size_t size = text.size();
+    size_t lineStart = 0;    // the current line's first character
+    uint64_t crBefore = 0;   // 1: the byte before the chunk is a CR
+    uint64_t endBefore = 0;  // 1: ... an LF that ends a line
+    bool crLfSeen = false, lfAloneSeen = false;
+    for (size_t base = 0; base < size; base += CHUNK) {
+        uint8_t last[CHUNK] = {};  // the last chunk, and after it bytes that decide nothing
+        const uint8_t* p = text.data() + base;
+        if (size - base < CHUNK) {
+            std::memcpy(last, p, size - base);
+            p = last;
+        }
+        if (equalBytesMask64(p, CTRL_Z) != 0) return false;
+        const uint64_t cr = equalBytesMask64(p, CR), lf = equalBytesMask64(p, LF);
+        // A CR wants an LF after it: in the chunk, or first in the next.
+        if ((crBefore & ~lf) != 0 || (cr & ~(lf >> 1) & ~(uint64_t{1} << 63)) != 0) return false;
+        const uint64_t afterCr = (cr << 1) | crBefore;
+        const uint64_t crLf = lf & afterCr, lfAlone = lf & ~afterCr;
+        uint64_t ends = crLf;
+        if (lfEndsLines) {
+            ends = lf;
+            crLfSeen |= crLf != 0;
+            lfAloneSeen |= lfAlone != 0;
+            if (crLfSeen && lfAloneSeen) return false;
+        } else if ((lfAlone & ((crLf << 1) | endBefore)) != 0) {
+            return false;  // an LF right after a line end ends a line too
+        }
+        for (uint64_t e = ends; e != 0; e &= e - 1) {
+            const unsigned at = static_cast<unsigned>(std::countr_zero(e));
+            const size_t textEnd = base + at - ((afterCr >> at) & 1);
+            if (textEnd - lineStart > MAX_LINE_LENGTH) return false;
+            lineStart = base + at + 1;
+        }
+        crBefore = cr >> 63;
+        endBefore = ends >> 63;
+    }
+    return crBefore == 0 && size - lineStart <= MAX_LINE_LENGTH;
+}
+
 // A file's text as code page 437 bytes: its own bytes, or in a UTF-8
 // reading those it decodes to, up to the first fault.
 struct FileText {
@@ -271,7 +345,8 @@ void textOf(const FileBytes& file, FileText& text) {
     const uint8_t* stop = decodeText(file.bytes, text.decoded);
     if (stop != file.bytes.data() + file.bytes.size()) text.fault = stop;
     text.bytes = &text.decoded;
-    text.infidelity = firstInfidelity(text.decoded, runFormat.lfLineEnds);
+    if (!surelyFaithful(text.decoded, runFormat.lfLineEnds))
+        text.infidelity = firstInfidelity(text.decoded, runFormat.lfLineEnds);
 }
 
 // The LF bytes of `text`, sixteen at a time.

@@ -72,12 +72,12 @@ TEST(CodePage437, LiteralsConvertAtCompileTime) {
 }
 
 // The fast way from UTF-8 to a byte agrees with decoding and then looking
-// up, for every sequence of up to three bytes that does not begin in ASCII.
+// up, for every sequence of up to three bytes.
 TEST(CodePage437, Utf8TurnsIntoTheBytesItsCharactersHave) {
     unsigned found = 0;
     for (unsigned n = 1; n <= 3; ++n) {
         const unsigned seconds = n > 1 ? 256 : 1, thirds = n > 2 ? 256 : 1;
-        for (unsigned lead = 0x80; lead < 0x100; ++lead)
+        for (unsigned lead = 0; lead < 0x100; ++lead)
             for (unsigned second = 0; second < seconds; ++second)
                 for (unsigned third = 0; third < thirds; ++third) {
                     const uint8_t s[3] = {static_cast<uint8_t>(lead), static_cast<uint8_t>(second),
@@ -89,7 +89,7 @@ TEST(CodePage437, Utf8TurnsIntoTheBytesItsCharactersHave) {
                     ASSERT_EQ(got, want) << std::hex << lead << " " << second << " " << third << " of " << n;
                     if (want < 0) continue;
                     ASSERT_EQ(length, c.length);
-                    if (c.length == n) ++found;
+                    if (c.length == n && lead >= 0x80) ++found;
                 }
     }
     EXPECT_EQ(found, 128u) << "each upper-half glyph once, in its shortest form";

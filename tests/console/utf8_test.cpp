@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,32 @@ TEST(Utf8, WhatIsNotACharacterSaysHowMuchToDrop) {
         Utf8Char d = decoded(c.bytes);
         EXPECT_EQ(d.kind, c.kind) << testing::PrintToString(std::string(c.bytes));
         EXPECT_EQ(d.length, c.length) << testing::PrintToString(std::string(c.bytes));
+    }
+}
+
+// Both ways of making a mask, the machine's sixteen bytes at once and the
+// eight at a time used elsewhere, against the bytes read one by one: every
+// byte value, in places that change from round to round, sought where it
+// stands.
+TEST(Utf8, MasksOfSixtyFourBytesMarkTheirBytes) {
+    std::mt19937 random(7);
+    uint8_t bytes[64];
+    for (unsigned round = 0; round < 512; ++round) {
+        for (unsigned i = 0; i < 64; ++i)
+            bytes[i] = static_cast<uint8_t>(round < 256 ? round * 5 + i * 41 : random());
+        const uint8_t sought = bytes[round % 64];
+        uint64_t equal = 0, high = 0, continuing = 0;
+        for (unsigned i = 0; i < 64; ++i) {
+            equal |= uint64_t{bytes[i] == sought} << i;
+            high |= uint64_t{bytes[i] >= 0x80} << i;
+            continuing |= uint64_t{bytes[i] >= 0x80 && bytes[i] < 0xC0} << i;
+        }
+        ASSERT_EQ(equalBytesMask64(bytes, sought), equal) << round;
+        ASSERT_EQ(utf8_detail::equalBytesWordwise(bytes, sought), equal) << round;
+        ASSERT_EQ(highBytesMask64(bytes), high) << round;
+        ASSERT_EQ(utf8_detail::highBytesWordwise(bytes), high) << round;
+        ASSERT_EQ(continuingBytesMask64(bytes), continuing) << round;
+        ASSERT_EQ(utf8_detail::continuingBytesWordwise(bytes), continuing) << round;
     }
 }
 

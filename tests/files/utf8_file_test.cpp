@@ -130,6 +130,8 @@ TEST_F(Utf8FileTest, WhatCannotBeWrittenBackAsItselfIsRefusedWithItsPlace) {
         {"LF among CR LF line ends", "\xC3\xA9\r\nb\nc", TextFault::OtherLineEnd, 0x0A, 2, 2, true},
         {"the first fault, before one of the encoding", "a\x1A\xC2\xA9", TextFault::CtrlZ, 0x1A, 1, 2},
         {"the first fault, after one of the encoding", "\xC2\xA9\x1A", TextFault::NoByte, 0xA9, 1, 1},
+        {"the first fault, and bytes no UTF-8 has a piece later", repeat("a", 63) + "\x1A" + repeat("\xF5", 8) +
+         repeat("b", 128), TextFault::CtrlZ, 0x1A, 1, 64},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -149,6 +151,128 @@ TEST_F(Utf8FileTest, WhatCannotBeWrittenBackAsItselfIsRefusedWithItsPlace) {
         EXPECT_EQ(documentLines(), Lines{"kept"});
         expectStoreIntact();
         resetScreen();
+    }
+}
+
+// A text of some hundred bytes is read in pieces of its own, not one
+// character at a time: each fault of the encoding, put before each
+// character of such a text in turn (so at every place of a piece, and across
+// their edges), must be found there, and the text without it taken whole.
+TEST_F(Utf8FileTest, AFaultIsFoundWhereverItStandsInALongText) {
+    // Characters of one, two and three bytes and line ends, in a pattern
+    // that repeats out of step with any power of two.
+    const std::vector<std::string> pattern = {"a", "\xC3\xA9", "b", "c", "\xE2\x95\x90", "\xC3\xBC", "d", "\t",
+                                              "\xCE\xB1", "\xE2\x96\x91", "e", "\r\n", "\xC2\xBD", "f", "g"};
+    std::vector<std::string> characters;
+    for (size_t i = 0; i < 260; ++i) characters.push_back(pattern[i * 7 % pattern.size()]);
+    std::string text;
+    for (const std::string& c : characters) text += c;
+    ASSERT_GT(text.size(), 400u);
+    // The text alone comes back as it is.
+    EXPECT_EQ(readAndWriteBack(text), text);
+
+    struct Fault {
+        const char* what;
+        std::string bytes;
+        TextFault fault;
+        char32_t character;
+        unsigned offset = 0;  // characters of the fault's own bytes before the faulty one
+    } faults[] = {
+        {"a continuation byte alone", "\x80", TextFault::NotUtf8, 0x80},
+        {"one more after a character of two bytes", "\xC3\xA9\xA9", TextFault::NotUtf8, 0xA9, 1},
+        {"a lead byte with nothing after it", "\xC3", TextFault::NotUtf8, 0xC3},
+        {"box drawing cut short", "\xE2\x95", TextFault::NotUtf8, 0xE2},
+        {"an overlong NUL", "\xC0\x80", TextFault::NotUtf8, 0xC0},
+        {"a surrogate", "\xED\xA0\x80", TextFault::NotUtf8, 0xED},
+        {"a byte no UTF-8 has", "\xFF", TextFault::NotUtf8, 0xFF},
+        {"the euro sign", "\xE2\x82\xAC", TextFault::NoByte, 0x20AC},
+        {"o with double acute", "\xC5\x91", TextFault::NoByte, 0x151},
+        {"an emoji", "\xF0\x9F\x98\x80", TextFault::NoByte, 0x1F600},
+        {"a smiling face", "\xE2\x98\xBA", TextFault::ControlGlyph, 0x263A},
+    };
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.what);
+        unsigned line = 1, column = 1;
+        for (size_t at = 0; at <= characters.size(); ++at) {
+            std::string bytes;
+            for (size_t i = 0; i < at; ++i) bytes += characters[i];
+            bytes += f.bytes;
+            for (size_t i = at; i < characters.size(); ++i) bytes += characters[i];
+            const TextSurvey s = survey(bytes);
+            ASSERT_EQ(s.fault, f.fault) << "before character " << at;
+            ASSERT_EQ(static_cast<unsigned>(s.faultCharacter), static_cast<unsigned>(f.character)) << at;
+            ASSERT_EQ(s.faultLine, line) << at;
+            ASSERT_EQ(s.faultColumn, column + f.offset) << at;
+            if (at == characters.size()) break;
+            if (characters[at] == "\r\n") {
+                ++line;
+                column = 1;
+            } else {
+                ++column;
+            }
+        }
+    }
+}
+
+// The same for what the line rules would drop or change, in texts of CR LF
+// and of LF line ends, each put after 0 to 63 more characters, so that
+// every line end meets every place of a piece too.
+TEST_F(Utf8FileTest, WhatTheLineRulesWouldChangeIsFoundWhereverItStands) {
+    const std::vector<std::string> pattern = {"a", "\xC3\xA9", "b", "\xE2\x95\x90", "c", "\n", "d",
+                                              "\t", "\xCE\xB1", "e", "f", "\n", "g"};
+    struct Fault {
+        const char* what;
+        bool lfEndsLines;
+        std::string bytes;
+        TextFault fault;
+        bool onlyAfterALineEnd = false;  // elsewhere the file is taken
+        bool column256 = false;          // at the line's 256th character, not where it was put
+        bool laterBeforeAnEnd = false;   // before the first line end, it makes the later ones faults
+    } faults[] = {
+        {"a Ctrl-Z", false, "\x1A", TextFault::CtrlZ},
+        {"a Ctrl-Z", true, "\x1A", TextFault::CtrlZ},
+        {"a CR alone", false, "\rx", TextFault::LoneCr},
+        {"a CR alone", true, "\rx", TextFault::LoneCr},
+        {"an LF after CR LF", false, "\n", TextFault::OtherLineEnd, true},
+        {"CR LF among LF line ends", true, "\r\n", TextFault::OtherLineEnd, false, false, true},
+        {"256 characters", false, repeat("\xC3\xA9", 256), TextFault::LongLine, false, true},
+        {"256 characters", true, repeat("\xC3\xA9", 256), TextFault::LongLine, false, true},
+    };
+    for (const Fault& f : faults) {
+        useFormat(TextEncoding::Utf8, f.lfEndsLines);
+        for (unsigned shift = 0; shift < 64; ++shift) {
+            SCOPED_TRACE(std::string(f.what) + (f.lfEndsLines ? ", LF line ends" : ", CR LF line ends") + ", after " +
+                         std::to_string(shift));
+            std::vector<std::string> characters(shift, "x");
+            for (size_t i = 0; i < 130; ++i) {
+                const std::string& c = pattern[i * 5 % pattern.size()];
+                characters.push_back(c == "\n" && !f.lfEndsLines ? "\r\n" : c);
+            }
+            std::string text;
+            for (const std::string& c : characters) text += c;
+            ASSERT_EQ(survey(text).fault, TextFault::None);
+            ASSERT_EQ(survey(text + "\r").fault, TextFault::LoneCr);
+            unsigned line = 1, column = 1;
+            bool afterEnd = false, endSeen = false;
+            for (size_t at = 0; at <= characters.size(); ++at) {
+                std::string bytes;
+                for (size_t i = 0; i < at; ++i) bytes += characters[i];
+                bytes += f.bytes;
+                for (size_t i = at; i < characters.size(); ++i) bytes += characters[i];
+                const TextSurvey s = survey(bytes);
+                const bool faulty = !f.onlyAfterALineEnd || afterEnd;
+                ASSERT_EQ(s.fault, faulty ? f.fault : TextFault::None) << "before character " << at;
+                if (faulty && (endSeen || !f.laterBeforeAnEnd)) {
+                    ASSERT_EQ(s.faultLine, line) << at;
+                    ASSERT_EQ(s.faultColumn, f.column256 ? 256 : column) << at;
+                }
+                if (at == characters.size()) break;
+                afterEnd = characters[at].back() == '\n';
+                endSeen |= afterEnd;
+                line += afterEnd;
+                column = afterEnd ? 1 : column + 1;
+            }
+        }
     }
 }
 
