@@ -74,7 +74,9 @@ bool writeFile(FileHandle handle, const uint8_t* bytes, int count);
 // the target must be written where it is (it has other hard links, or its
 // directory refuses the new file its place), its old bytes are first copied
 // whole and flushed to disk, with the copy's name: to the place
-// keepOldBytesIn() named, else beside the target; where neither can take
+// keepOldBytesIn() named, else beside the target, named there
+// .quire-XXXXXX-NAME.old (NAME the target's, left out when too long) once
+// whole, a name no clearing of temporaries touches; where neither can take
 // them the save fails with the target untouched. The copy goes once the new
 // bytes are on disk, or once the old ones are back after a failed write.
 // A save that succeeds also removes the temporaries that saves killed part

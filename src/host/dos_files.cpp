@@ -202,7 +202,8 @@ bool copyWhole(int from, int to) {
 struct OldBytes {
     int fd = -1;
     std::string path;
-    bool beside = false;  // in the target's own directory
+    std::string wholeName;  // the name it takes once whole on disk
+    bool beside = false;    // in the target's own directory
 };
 
 // A copy of old bytes in the place keepOldBytesIn() named carries this
@@ -215,6 +216,9 @@ bool isLeftPartialCopy(const char* name) {
     size_t length = std::strlen(name);
     return isOwnTemporaryName(name) && length > TEMPORARY_PREFIX_LENGTH && name[length - 1] == PART_MARK[0];
 }
+// And a whole one beside the target, after "-" and the target's name.
+constexpr char OLD_BESIDE_SUFFIX[] = ".old";
+
 bool isLeftSaveTemporary(const char* name) { return isOwnTemporaryName(name) && name[TEMPORARY_PREFIX_LENGTH] == 0; }
 
 // What processes killed part way left in `dir`: temporaries whose names
@@ -247,13 +251,12 @@ void clearLeftSavesOnce(const std::string& dir) {
     removeLeftTemporaries(dir, isLeftSaveTemporary);
 }
 
-// Copies the target whole into `copy` and flushes it; a copy that `copy.path`
-// names with PART_MARK then takes its name without it, on disk too.
+// Copies the target whole into `copy` and flushes it; it then takes
+// `copy.wholeName`, on disk too.
 bool fillOldBytes(OldBytes& copy, int target) {
     bool whole = copyWhole(target, copy.fd) && fsync(copy.fd) == 0;
-    const size_t mark = sizeof PART_MARK - 1;
-    if (whole && !copy.beside) {
-        std::string named = copy.path.substr(0, copy.path.size() - mark);
+    if (whole) {
+        const std::string& named = copy.wholeName;
         whole = renameat2(AT_FDCWD, copy.path.c_str(), AT_FDCWD, named.c_str(), RENAME_NOREPLACE) == 0;
         // File systems that cannot rename without replacing can still link.
         if (!whole && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) &&
@@ -281,11 +284,20 @@ bool keepOldBytes(const HostFile& file, int target, OldBytes& copy) {
         removeLeftTemporaries(file.keepDirectory, isLeftPartialCopy);
         copy.path = file.keepDirectory + "/.quire-XXXXXX-" + file.keepName + PART_MARK;
         copy.fd = makeTemporary(copy.path, file.keepName.size() + sizeof PART_MARK);
+        copy.wholeName = copy.path.substr(0, copy.path.size() - (sizeof PART_MARK - 1));
         if (copy.fd >= 0 && fillOldBytes(copy, target)) return true;
     }
+    // Beside the target the copy is made under a save's temporary name,
+    // which the next save there clears away while the file is untouched,
+    // and takes a name of its own only once whole: from then on it may be
+    // the one whole copy of the file, and nothing ever removes it but the
+    // save that made it, once done.
     copy.path = parentOf(file.target) + "/.quire-XXXXXX";
     copy.fd = makeTemporary(copy.path, 0);
     copy.beside = true;
+    std::string base = file.target.substr(file.target.rfind('/') + 1);
+    if (TEMPORARY_PREFIX_LENGTH + 1 + base.size() + sizeof OLD_BESIDE_SUFFIX - 1 > NAME_MAX) base.clear();
+    copy.wholeName = copy.path + "-" + base + OLD_BESIDE_SUFFIX;
     return copy.fd >= 0 && fillOldBytes(copy, target);
 }
 

@@ -5,7 +5,8 @@
 # whole and flushed, in the state directory, where quire --recover lists
 # them: a save killed at its first write to the file (strace kills it there)
 # leaves the file as it was and the old bytes listed. What such a killed
-# save leaves beside the file goes with the next save there.
+# save leaves beside the file goes with the next save there, but for a
+# whole copy of the old bytes.
 source "$(dirname "$0")/lib.sh"
 e2e_need strace setpriv
 
@@ -152,5 +153,45 @@ killed_save shut "$E2E_DIR/shut/doc.txt" "$as_other"
 old_bytes_kept shut "$E2E_DIR/shut/doc.txt" "$other_state/quire" "$as_other"
 check "shut: nothing was made beside the file" test "$(ls -A "$E2E_DIR/shut")" == doc.txt
 chmod 755 "$E2E_DIR/shut"
+
+# --- no state directory: the old bytes beside the file -------------------------
+# XDG_STATE_HOME names a file, so the copy can only go beside the file. A
+# save killed while copying leaves a half copy under a save's temporary
+# name; one killed at its first write to the file leaves the whole copy
+# under a name of its own, maybe the one whole old version there is: the
+# next save there clears the first and keeps the second.
+# Short names for the path come from listing each folder on the way, when
+# no state directory remembers them: the other user must list this one.
+chmod 755 "$E2E_DIR"
+# CASE DIR FILE PREFIX
+while read -r name dir file prefix <&3; do
+    mkdir -p "$E2E_DIR/$dir"
+    printf "$OLD" >"$E2E_DIR/$dir/$file"
+    if [[ $name == linked ]]; then
+        ln "$E2E_DIR/$dir/$file" "$E2E_DIR/$dir/OTHER.TXT"
+    else
+        chmod 1777 "$E2E_DIR/$dir" && chmod 666 "$E2E_DIR/$dir/$file"
+    fi
+    prefix="${prefix//AS_OTHER/$as_other} env XDG_STATE_HOME=/dev/null"
+    killed_save "$name, no state" "$E2E_DIR/$dir/$file" "$prefix" any
+    killed_save "$name, no state" "$E2E_DIR/$dir/$file" "$prefix"
+    check "$name, no state: the file is as it was" file_is "$E2E_DIR/$dir/$file" "$OLD"
+    kept=$(find "$E2E_DIR/$dir" -name ".quire-??????-$file.old")
+    check "$name, no state: its old bytes are whole beside it, under their own name" file_is "$kept" "$OLD"
+    send_line "clear; cd '$E2E_DIR/$dir'; $prefix '$QUIRE' $file; echo quire-exit-\$?"
+    wait_for "Top of File" || fail "$name, no state: quire did not start again"
+    send_keys IC
+    send_keys -l "AGAIN "
+    send_keys F2
+    check "$name, no state: the next save goes through" wait_until "file_text '$E2E_DIR/$dir/$file'" "AGAIN the old"
+    check "$name, no state: and clears the half copy" \
+        wait_until "find '$E2E_DIR/$dir' -name '.quire-??????' | wc -l" 0
+    check "$name, no state: but keeps the whole one" file_is "$kept" "$OLD"
+    send_keys F10 Up Enter
+    wait_for "quire-exit-0" || fail "$name, no state: Exit did not end quire"
+done 3<<'CASES'
+linked nostate-linked DOC.TXT
+sticky nostate-sticky notes.txt AS_OTHER
+CASES
 
 e2e_finish
