@@ -148,7 +148,18 @@ bool writeOnce(const std::string& bytes, const std::string& temporary, const std
     return dir >= 0 && fsync(dir) == 0 && close(dir) == 0 && ok;
 }
 
+std::string siblingName(int i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "S%05d", i);
+    return name;
+}
+
+// With `siblings` other files beside the document: a save does not read
+// its directory in proportion to them.
 void BM_SaveAgainstOneWrite(benchmark::State& state) {
+    const int siblings = static_cast<int>(state.range(0));
+    for (int i = 0; i < siblings; ++i)
+        if (!scratch().write(siblingName(i), "")) state.SkipWithError("no sibling");
     prepare();
     if (!load()) state.SkipWithError("load failed");
     PathText path{};
@@ -171,7 +182,8 @@ void BM_SaveAgainstOneWrite(benchmark::State& state) {
     }
     state.counters["one_write_ms"] = benchmark::Counter(1000 * once / static_cast<double>(state.iterations()));
     state.counters["ratio"] = once > 0 ? saving / once : 0;
+    for (int i = 0; i < siblings; ++i) (void)unlink(scratch().hostPath(siblingName(i)).c_str());
 }
-BENCHMARK(BM_SaveAgainstOneWrite)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveAgainstOneWrite)->ArgName("siblings")->Arg(0)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

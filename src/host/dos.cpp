@@ -418,5 +418,6 @@ void mapDriveForTests(char letter, const char* dir) {
 void resetDosForTests() {
     startDrives();
     forgetNames();
+    forgetClearedDirectories();
     search = Search{};
 }

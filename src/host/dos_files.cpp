@@ -18,7 +18,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/dos.h"
@@ -230,6 +232,19 @@ void removeLeftTemporaries(const std::string& dir, bool (*left)(const char* name
         close(fd);
     }
     closedir(d);
+}
+
+// The directories this run's saves have cleared of what killed saves left,
+// by device and inode. A leftover is nobody's text (its save never
+// finished, and the file it was for still holds what it held), so it need
+// go only once a run: a directory of many thousand entries is then not read
+// again at every save into it.
+std::set<std::pair<dev_t, ino_t>> clearedDirectories;
+
+void clearLeftSavesOnce(const std::string& dir) {
+    struct stat st {};
+    if (stat(dir.c_str(), &st) != 0 || !clearedDirectories.insert({st.st_dev, st.st_ino}).second) return;
+    removeLeftTemporaries(dir, isLeftSaveTemporary);
 }
 
 // Copies the target whole into `copy` and flushes it; a copy that `copy.path`
@@ -468,7 +483,7 @@ bool commitFile(FileHandle handle) {
     }
     file->committed = ok;
     file->failed = !ok;
-    if (ok) removeLeftTemporaries(parentOf(file->target), isLeftSaveTemporary);
+    if (ok) clearLeftSavesOnce(parentOf(file->target));
     return ok;
 }
 
@@ -486,3 +501,5 @@ void keepOldBytesIn(FileHandle handle, const char* directory, const char* name) 
     file->keepDirectory = directory;
     file->keepName = name;
 }
+
+void dos_host::forgetClearedDirectories() { clearedDirectories.clear(); }

@@ -59,6 +59,9 @@ bool knownShownName(const std::string& dirPath, const std::string& host, std::st
 
 // Forgets every name given out.
 void forgetNames();
+// Forgets which directories this run has cleared of what killed saves left
+// (each file code's own).
+void forgetClearedDirectories();
 
 // ---- The program's own directories (state_directory.cpp) ----
 

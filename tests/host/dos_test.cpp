@@ -719,9 +719,24 @@ TEST_F(DosTest, ASaveClearsWhatKilledSavesLeftAndTheListShowsNone) {
     EXPECT_EQ(listed[3].attributes, FILE_DIRECTORY | FILE_HIDDEN);
     ASSERT_TRUE(save("doc.txt", "saved"));
     close(busy);
-    EXPECT_EQ(hostNames(root), (std::vector<std::string>{".quire-Xy9876-a.old", ".quire-ab", ".quire-busy12",
-                                                         ".quire-dir123", ".quire-other1", ".quirex", "doc.txt"}));
+    const std::vector<std::string> kept{".quire-Xy9876-a.old", ".quire-ab", ".quire-busy12",
+                                        ".quire-dir123",       ".quire-other1", ".quirex", "doc.txt"};
+    EXPECT_EQ(hostNames(root), kept);
     EXPECT_EQ(readHostFile(root / "doc.txt"), "saved");
+
+    // Once a run is enough: the next save there reads the directory no more,
+    // and the first save of the next run clears what is left by then.
+    writeHostFile(root / ".quire-Late01", "left later");
+    ASSERT_TRUE(save("doc.txt", "again"));
+    std::vector<std::string> later = kept;
+    later.insert(later.begin(), ".quire-Late01");
+    EXPECT_EQ(hostNames(root), later);
+    resetDosForTests();
+    mapDriveForTests('D', root.c_str());
+    selectDrive(DRIVE_D);
+    ASSERT_TRUE(save("doc.txt", "next run"));
+    EXPECT_EQ(hostNames(root), (std::vector<std::string>{".quire-Xy9876-a.old", ".quire-ab", ".quire-dir123",
+                                                         ".quire-other1", ".quirex", "doc.txt"}));
 }
 
 TEST_F(DosTest, FilesTheUserCannotWriteAreReadOnly) {

@@ -497,3 +497,6 @@ void closeFile(FileHandle handle) {
     removeFile(file->temp);
     *file = HostFile{};
 }
+
+// Every save here clears what killed saves left: nothing is remembered.
+void dos_host::forgetClearedDirectories() {}
