@@ -194,6 +194,7 @@ struct KeptCopy {
     bool olderThanFile;
     CopyKind kind;
     int64_t modified;               // seconds since 1970
+    unsigned long process;          // a snapshot's: the id of the process that wrote it; else 0
 };
 // Every copy of unsaved text the state directory holds, newest first:
 // snapshots, recovery files, old bytes of saves in place, and what writes

@@ -14,6 +14,7 @@
 //   .quire-XXXXXX-E.old                          old bytes
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -111,6 +112,7 @@ bool readKeptName(const char* name, KeptCopy& copy) {
     const char* end = body + std::strlen(body);
     if (const char* mark = processMarkAt(body, end)) {
         copy.kind = CopyKind::Snapshot;
+        copy.process = std::strtoul(mark + 1, nullptr, 10);
         end = mark;
     } else if (copy.unfinished && endsWith(body, end, OLD_BYTES_SUFFIX)) {
         copy.kind = CopyKind::OldBytes;

@@ -36,15 +36,17 @@ bool pruned = false;  // old snapshots have been looked for in this run
 
 // Snapshots are kept for 30 days, so that the state directory does not grow
 // for ever: older ones, and what writes of them that were cut short left,
-// go. Looked for once a run, with its first snapshot. A process still
-// running keeps its own: it writes it again at its next change.
+// go. Looked for once a run, with its first snapshot. A process that may
+// still be running keeps its own, however old: an editor left open for
+// weeks over changes not saved has no other copy of them on disk.
 void pruneOldSnapshots() {
     pruned = true;
     std::vector<KeptCopy> copies;
     if (!listKeptCopies(copies)) return;
     const int64_t oldest = static_cast<int64_t>(std::time(nullptr)) - SNAPSHOT_LIFETIME_SECONDS;
     for (const KeptCopy& copy : copies)
-        if (copy.kind == CopyKind::Snapshot && copy.modified < oldest) (void)removeHostFile(copy.path);
+        if (copy.kind == CopyKind::Snapshot && copy.modified < oldest && !processMayBeRunning(copy.process))
+            (void)removeHostFile(copy.path);
 }
 
 // Writes the snapshot and makes it the process's one; false when it could

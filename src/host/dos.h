@@ -126,6 +126,9 @@ void temporaryDirectory(char out[HOST_PATH_SIZE]);
 // its id and the time it first asked, in digits with '-' between them.
 inline constexpr size_t PROCESS_MARK_SIZE = 32;
 void processMark(char out[PROCESS_MARK_SIZE]);
+// Whether a process of the id `id` may be running on this machine (it may
+// be another than the one that had the id once): false only when none is.
+bool processMayBeRunning(unsigned long id);
 
 // A file for writing in the host directory `directory`, unnamed until
 // publishFile(); closeFile() before that leaves nothing behind. Until then

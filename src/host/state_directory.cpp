@@ -4,6 +4,8 @@
 #include <stdio.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
+#include <stdint.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -240,4 +242,9 @@ bool listHostFiles(const char* directory, void (*each)(const char* name, int64_t
 void processMark(char out[PROCESS_MARK_SIZE]) {
     static const long long started = static_cast<long long>(std::time(nullptr));
     std::snprintf(out, PROCESS_MARK_SIZE, "%ld-%lld", static_cast<long>(getpid()), started);
+}
+
+bool processMayBeRunning(unsigned long id) {
+    if (id == 0 || id > static_cast<unsigned long>(INT32_MAX)) return false;
+    return kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM;
 }

@@ -182,16 +182,19 @@ check "--recover names the document" wait_until "tm capture-pane -p -J" "snapsho
 check "--recover names the snapshot file" wait_until "tm capture-pane -p -J" "$(basename "$(snapshot)")"
 
 # --- snapshots go after 30 days ---------------------------------------------
-# Planted as runs long gone would have left them; the next run's first
-# snapshot clears the old ones out, and only those.
+# Planted as runs long gone would have left them (process ids above any
+# the kernel gives), and as one still running (this script) would; the next
+# run's first snapshot clears the old ones of runs that are gone, and only
+# those.
 old_doc=$(escaped "/home/ann/NOTES.TXT")
 mkdir -p "$state"
-for name in "$old_doc@1-1" ".quire-AbC123-$old_doc@2-2" "$old_doc@3-3" "$old_doc.save" ".quire-Xy9876-$old_doc.old"; do
+for name in "$old_doc@4999999-1" ".quire-AbC123-$old_doc@4999998-2" "$old_doc@4999997-3" "$old_doc.save" \
+    ".quire-Xy9876-$old_doc.old" "$old_doc@$$-4"; do
     echo old >"$state/$name"
 done
-touch -d '31 days ago' "$state/$old_doc@1-1" "$state/.quire-AbC123-$old_doc@2-2" "$state/$old_doc.save" \
-    "$state/.quire-Xy9876-$old_doc.old"
-touch -d '29 days ago' "$state/$old_doc@3-3"
+touch -d '31 days ago' "$state/$old_doc@4999999-1" "$state/.quire-AbC123-$old_doc@4999998-2" "$state/$old_doc.save" \
+    "$state/.quire-Xy9876-$old_doc.old" "$state/$old_doc@$$-4"
+touch -d '29 days ago' "$state/$old_doc@4999997-3"
 mkdir -p "$E2E_DIR/pruning"
 send_line "clear; cd '$E2E_DIR/pruning'"
 run_quire
@@ -200,9 +203,10 @@ wait_for "new" || fail "pruning: typed text did not show"
 check "pruning: a snapshot of this run" wait_until "ls '$state'" "pruning%2FNONAME.DOC@" 6
 # The old ones go once the new snapshot is in place: waited for.
 check "pruning: snapshots of more than 30 days are gone, unfinished ones too" \
-    wait_until "test -e '$state/$old_doc@1-1' -o -e '$state/.quire-AbC123-$old_doc@2-2' || echo gone" gone 6
+    wait_until "test -e '$state/$old_doc@4999999-1' -o -e '$state/.quire-AbC123-$old_doc@4999998-2' || echo gone" gone 6
 check "pruning: one of 29 days stays, and recovery files and old bytes stay whatever their age" \
-    test -e "$state/$old_doc@3-3" -a -e "$state/$old_doc.save" -a -e "$state/.quire-Xy9876-$old_doc.old"
+    test -e "$state/$old_doc@4999997-3" -a -e "$state/$old_doc.save" -a -e "$state/.quire-Xy9876-$old_doc.old"
+check "pruning: the snapshot of a process still running stays whatever its age" test -e "$state/$old_doc@$$-4"
 send_keys F2
 wait_file_is "$E2E_DIR/pruning/NONAME.DOC" "new" || fail "pruning: F2 did not save"
 send_keys F10 Up Enter

@@ -181,3 +181,13 @@ void processMark(char out[PROCESS_MARK_SIZE]) {
     static const long long started = static_cast<long long>(std::time(nullptr));
     std::snprintf(out, PROCESS_MARK_SIZE, "%lu-%lld", static_cast<unsigned long>(GetCurrentProcessId()), started);
 }
+
+bool processMayBeRunning(unsigned long id) {
+    if (id == 0) return false;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+    if (!process) return GetLastError() == ERROR_ACCESS_DENIED;
+    DWORD code = 0;
+    bool running = !GetExitCodeProcess(process, &code) || code == STILL_ACTIVE;
+    CloseHandle(process);
+    return running;
+}
