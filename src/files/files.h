@@ -195,6 +195,8 @@ struct KeptCopy {
     CopyKind kind;
     int64_t modified;               // seconds since 1970
     unsigned long process;          // a snapshot's: the id of the process that wrote it; else 0
+    int64_t processMarked;          // and when that process took its mark
+    bool processRunning;            // that process may still be running (and editing it, or another)
 };
 // Every copy of unsaved text the state directory holds, newest first:
 // snapshots, recovery files, old bytes of saves in place, and what writes

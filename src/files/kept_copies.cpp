@@ -112,7 +112,9 @@ bool readKeptName(const char* name, KeptCopy& copy) {
     const char* end = body + std::strlen(body);
     if (const char* mark = processMarkAt(body, end)) {
         copy.kind = CopyKind::Snapshot;
-        copy.process = std::strtoul(mark + 1, nullptr, 10);
+        char* time = nullptr;
+        copy.process = std::strtoul(mark + 1, &time, 10);
+        copy.processMarked = *time == '-' ? std::strtoll(time + 1, nullptr, 10) : 0;
         end = mark;
     } else if (copy.unfinished && endsWith(body, end, OLD_BYTES_SUFFIX)) {
         copy.kind = CopyKind::OldBytes;
@@ -142,6 +144,7 @@ void addCopy(const char* name, int64_t modified, void* context) {
     int length = std::snprintf(copy.path, sizeof copy.path, "%s/%s", listing.directory, name);
     if (length <= 0 || length >= static_cast<int>(sizeof copy.path)) return;
     copy.modified = modified;
+    copy.processRunning = copy.kind == CopyKind::Snapshot && processMayBeRunning(copy.process, copy.processMarked);
     int64_t fileModified = 0;
     copy.olderThanFile = copy.documentKnown && copy.kind != CopyKind::OldBytes &&
                          hostFileModified(copy.document, fileModified) && fileModified > modified;

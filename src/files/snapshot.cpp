@@ -45,7 +45,7 @@ void pruneOldSnapshots() {
     if (!listKeptCopies(copies)) return;
     const int64_t oldest = static_cast<int64_t>(std::time(nullptr)) - SNAPSHOT_LIFETIME_SECONDS;
     for (const KeptCopy& copy : copies)
-        if (copy.kind == CopyKind::Snapshot && copy.modified < oldest && !processMayBeRunning(copy.process))
+        if (copy.kind == CopyKind::Snapshot && copy.modified < oldest && !copy.processRunning)
             (void)removeHostFile(copy.path);
 }
 

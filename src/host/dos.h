@@ -126,9 +126,11 @@ void temporaryDirectory(char out[HOST_PATH_SIZE]);
 // its id and the time it first asked, in digits with '-' between them.
 inline constexpr size_t PROCESS_MARK_SIZE = 32;
 void processMark(char out[PROCESS_MARK_SIZE]);
-// Whether a process of the id `id` may be running on this machine (it may
-// be another than the one that had the id once): false only when none is.
-bool processMayBeRunning(unsigned long id);
+// Whether the process that took the mark of id `id` at `markedAt` (seconds
+// since 1970) may still be running on this machine: a process of that id
+// runs, and did not start after the mark was taken. Where the start cannot
+// be read, any process of that id counts.
+bool processMayBeRunning(unsigned long id, int64_t markedAt);
 
 // A file for writing in the host directory `directory`, unnamed until
 // publishFile(); closeFile() before that leaves nothing behind. Until then

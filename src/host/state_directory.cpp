@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -244,7 +245,44 @@ void processMark(char out[PROCESS_MARK_SIZE]) {
     std::snprintf(out, PROCESS_MARK_SIZE, "%ld-%lld", static_cast<long>(getpid()), started);
 }
 
-bool processMayBeRunning(unsigned long id) {
+namespace {
+
+// When the process `id` started, in seconds since 1970, from /proc; false
+// where it cannot be read.
+bool processStarted(unsigned long id, int64_t& started) {
+    char path[48];
+    std::snprintf(path, sizeof path, "/proc/%lu/stat", id);
+    FILE* stat = std::fopen(path, "re");
+    if (!stat) return false;
+    char line[1024];
+    bool read = std::fgets(line, sizeof line, stat) != nullptr;
+    std::fclose(stat);
+    // After the name, which may hold anything, in parentheses: the state
+    // is the third field and the start (clock ticks after boot) the 22nd.
+    const char* field = read ? std::strrchr(line, ')') : nullptr;
+    if (!field) return false;
+    for (int n = 2; n < 22 && field; ++n) field = std::strchr(field + 1, ' ');
+    if (!field) return false;
+    const unsigned long long ticks = std::strtoull(field + 1, nullptr, 10);
+    FILE* system = std::fopen("/proc/stat", "re");
+    if (!system) return false;
+    long long boot = -1;
+    while (std::fgets(line, sizeof line, system))
+        if (std::sscanf(line, "btime %lld", &boot) == 1) break;
+    std::fclose(system);
+    const long perSecond = sysconf(_SC_CLK_TCK);
+    if (boot < 0 || perSecond <= 0) return false;
+    started = boot + static_cast<int64_t>(ticks / static_cast<unsigned long long>(perSecond));
+    return true;
+}
+
+}  // namespace
+
+bool processMayBeRunning(unsigned long id, int64_t markedAt) {
     if (id == 0 || id > static_cast<unsigned long>(INT32_MAX)) return false;
-    return kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM;
+    if (kill(static_cast<pid_t>(id), 0) != 0 && errno != EPERM) return false;
+    // A second's leeway: the start is counted in whole seconds after a boot
+    // time that is itself rounded.
+    int64_t started = 0;
+    return !processStarted(id, started) || started <= markedAt + 1;
 }

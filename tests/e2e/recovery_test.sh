@@ -189,11 +189,11 @@ check "--recover names the snapshot file" wait_until "tm capture-pane -p -J" "$(
 old_doc=$(escaped "/home/ann/NOTES.TXT")
 mkdir -p "$state"
 for name in "$old_doc@4999999-1" ".quire-AbC123-$old_doc@4999998-2" "$old_doc@4999997-3" "$old_doc.save" \
-    ".quire-Xy9876-$old_doc.old" "$old_doc@$$-4"; do
+    ".quire-Xy9876-$old_doc.old" "$old_doc@$$-$(date +%s)"; do
     echo old >"$state/$name"
 done
 touch -d '31 days ago' "$state/$old_doc@4999999-1" "$state/.quire-AbC123-$old_doc@4999998-2" "$state/$old_doc.save" \
-    "$state/.quire-Xy9876-$old_doc.old" "$state/$old_doc@$$-4"
+    "$state/.quire-Xy9876-$old_doc.old" "$state/$old_doc@$$-"*
 touch -d '29 days ago' "$state/$old_doc@4999997-3"
 mkdir -p "$E2E_DIR/pruning"
 send_line "clear; cd '$E2E_DIR/pruning'"
@@ -206,7 +206,8 @@ check "pruning: snapshots of more than 30 days are gone, unfinished ones too" \
     wait_until "test -e '$state/$old_doc@4999999-1' -o -e '$state/.quire-AbC123-$old_doc@4999998-2' || echo gone" gone 6
 check "pruning: one of 29 days stays, and recovery files and old bytes stay whatever their age" \
     test -e "$state/$old_doc@4999997-3" -a -e "$state/$old_doc.save" -a -e "$state/.quire-Xy9876-$old_doc.old"
-check "pruning: the snapshot of a process still running stays whatever its age" test -e "$state/$old_doc@$$-4"
+check "pruning: the snapshot of a process still running stays whatever its age" \
+    bash -c "ls '$state' | grep -q '^$old_doc@$$-'"
 send_keys F2
 wait_file_is "$E2E_DIR/pruning/NONAME.DOC" "new" || fail "pruning: F2 did not save"
 send_keys F10 Up Enter

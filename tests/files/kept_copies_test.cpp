@@ -129,6 +129,46 @@ TEST_F(KeptCopies, ARecoveryFileTakesThePlaceOfTheSnapshot) {
     EXPECT_TRUE(copies().empty());
 }
 
+// The list says which snapshots a quire that may still be running wrote
+// (open in it, or left by New or a load while it ran on), so that none is
+// taken for text left behind. A process of that id that started after the
+// mark was taken is another; an id no process has is nobody's.
+TEST_F(KeptCopies, TheListSaysWhoseQuireIsStillRunning) {
+    const std::string document = escapedPath(hostPath("NOTES.TXT"));
+    const std::string self = std::to_string(getpid()), now = std::to_string(time(nullptr));
+    struct Case {
+        std::string name;
+        bool running;
+    } cases[] = {
+        {document + "@" + self + "-" + now, true},
+        {document + "@" + self + "-" + now + "-2", true},
+        {".quire-AbC123-" + document + "@" + self + "-" + now, true},
+        {document + "@" + self + "-1000", false},
+        {document + "@4999999-" + now, false},
+        {document + ".save", false},
+    };
+    int age = 100;
+    for (const Case& c : cases) plant(c.name, age += 10);
+    const std::vector<KeptCopy> found = copies();
+    ASSERT_EQ(found.size(), std::size(cases));
+    for (size_t i = 0; i < found.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(fs::path(found[i].path).filename(), cases[i].name);
+        EXPECT_EQ(found[i].processRunning, cases[i].running);
+    }
+    testing::internal::CaptureStdout();
+    CommandLine line{"quire", StartAction::Recover, nullptr, 0, false, false, false, false, 0, nullptr};
+    EXPECT_EQ(listKeptCopiesCommand(line), 0);
+    const std::string listed = testing::internal::GetCapturedStdout();
+    const std::string running = "  snapshot of " + hostPath("NOTES.TXT") + " (its quire is still running)\n";
+    size_t marked = 0;
+    for (size_t at = listed.find(running); at != std::string::npos; at = listed.find(running, at + 1)) ++marked;
+    EXPECT_EQ(marked, 2u) << listed;
+    EXPECT_NE(listed.find("unfinished snapshot of " + hostPath("NOTES.TXT") + " (its quire is still running)\n"),
+              std::string::npos)
+        << listed;
+}
+
 // A copy older than its file's last change (the file saved again since, by
 // this editor or another program) would, put back, undo that change for
 // good: the list says so, and --recover N refuses it. Old bytes are older

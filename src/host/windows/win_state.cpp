@@ -182,12 +182,16 @@ void processMark(char out[PROCESS_MARK_SIZE]) {
     std::snprintf(out, PROCESS_MARK_SIZE, "%lu-%lld", static_cast<unsigned long>(GetCurrentProcessId()), started);
 }
 
-bool processMayBeRunning(unsigned long id) {
+bool processMayBeRunning(unsigned long id, int64_t markedAt) {
     if (id == 0) return false;
     HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
     if (!process) return GetLastError() == ERROR_ACCESS_DENIED;
     DWORD code = 0;
     bool running = !GetExitCodeProcess(process, &code) || code == STILL_ACTIVE;
+    // One that started after the mark was taken has the id of another.
+    FILETIME created, exited, kernel, user;
+    if (running && GetProcessTimes(process, &created, &exited, &kernel, &user))
+        running = unixSeconds(created) <= markedAt + 1;
     CloseHandle(process);
     return running;
 }
