@@ -189,8 +189,8 @@ struct KeptCopy {
     bool documentKnown;             // false: `document` holds what is left of it
     bool unfinished;                // its writing was cut short: it may lack its end
     // The document's file was changed after the copy was kept: putting the
-    // copy back would lose that change. Never for old bytes, whose file
-    // the save that did not complete changed.
+    // copy back would lose that change. For old bytes, whose file the save
+    // that did not complete wrote at once, a change a minute later.
     bool olderThanFile;
     CopyKind kind;
     int64_t modified;               // seconds since 1970

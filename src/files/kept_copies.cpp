@@ -30,6 +30,7 @@ constexpr char CUT_MARK[] = "%2E%2E%2E";
 constexpr char SEPARATOR_ESCAPED[] = "%2F";
 constexpr char OLD_BYTES_SUFFIX[] = ".old";
 constexpr char RECOVERY_SUFFIX[] = ".save";
+constexpr int64_t OLD_BYTES_LEEWAY_SECONDS = 60;
 
 bool keptAsIs(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
@@ -146,8 +147,11 @@ void addCopy(const char* name, int64_t modified, void* context) {
     copy.modified = modified;
     copy.processRunning = copy.kind == CopyKind::Snapshot && processMayBeRunning(copy.process, copy.processMarked);
     int64_t fileModified = 0;
-    copy.olderThanFile = copy.documentKnown && copy.kind != CopyKind::OldBytes &&
-                         hostFileModified(copy.document, fileModified) && fileModified > modified;
+    // The save that kept old bytes wrote their file straight after: only a
+    // write well after that is a later save, which the old bytes would undo.
+    const int64_t leeway = copy.kind == CopyKind::OldBytes ? OLD_BYTES_LEEWAY_SECONDS : 0;
+    copy.olderThanFile =
+        copy.documentKnown && hostFileModified(copy.document, fileModified) && fileModified > modified + leeway;
     listing.out->push_back(copy);
 }
 

@@ -28,7 +28,7 @@ std::string documentOf(const KeptCopy& copy) {
     if (copy.kind == CopyKind::Unknown) return "a document not known";
     std::string shown = escapedControls(copy.document);
     if (!copy.documentKnown) return shown + " (its directory is not known)";
-    if (copy.kind == CopyKind::OldBytes) return shown + ", before a save that did not complete";
+    if (copy.kind == CopyKind::OldBytes) shown += ", before a save that did not complete";
     if (copy.olderThanFile) return shown + " (the file was changed after it)";
     // Perhaps not left behind at all: the quire that wrote it may be
     // editing it still (or have left it by New or a load, and run on).

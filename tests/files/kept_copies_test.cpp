@@ -172,8 +172,9 @@ TEST_F(KeptCopies, TheListSaysWhoseQuireIsStillRunning) {
 // A copy older than its file's last change (the file saved again since, by
 // this editor or another program) would, put back, undo that change for
 // good: the list says so, and --recover N refuses it. Old bytes are older
-// than their file by nature, and a copy of a file that is gone is older
-// than nothing.
+// than the write of the save they were kept for, which comes at once: only
+// a write well after them is a later save. A copy of a file that is gone
+// is older than nothing.
 TEST_F(KeptCopies, ACopyOlderThanItsFileIsNotPutBackOverIt) {
     auto age = [](const fs::path& p, int seconds) {
         const utimbuf when{time(nullptr) - seconds, time(nullptr) - seconds};
@@ -184,21 +185,19 @@ TEST_F(KeptCopies, ACopyOlderThanItsFileIsNotPutBackOverIt) {
     age(hostPath("SAME.TXT"), 500);
     struct Case {
         std::string document;
+        std::string before;  // a temporary's name before it, for old bytes
         std::string name;
+        int age;  // seconds before the file's change: the list is newest first
         bool olderThanFile;
     } cases[] = {
-        {hostPath("CHANGED.TXT"), "@1-1", true},
-        {hostPath("CHANGED.TXT"), ".save", true},
-        {hostPath("CHANGED.TXT"), ".old", false},  // ".quire-AbC123-" before it
-        {hostPath("SAME.TXT"), "@2-2", false},
-        {hostPath("GONE.TXT"), "@3-3", false},
+        {hostPath("CHANGED.TXT"), ".quire-XyZ789-", ".old", 30, false},  // the interrupted save's own write
+        {hostPath("CHANGED.TXT"), "", "@1-1", 100, true},
+        {hostPath("CHANGED.TXT"), "", ".save", 110, true},
+        {hostPath("CHANGED.TXT"), ".quire-AbC123-", ".old", 120, true},  // a later save
+        {hostPath("SAME.TXT"), "", "@2-2", 130, false},
+        {hostPath("GONE.TXT"), "", "@3-3", 140, false},
     };
-    int ageOf = 100;
-    for (const Case& c : cases) {
-        const bool old = c.name == ".old";
-        plant((old ? ".quire-AbC123-" : "") + escapedPath(c.document) + c.name, ageOf);
-        ageOf += 10;
-    }
+    for (const Case& c : cases) plant(c.before + escapedPath(c.document) + c.name, c.age);
     std::vector<KeptCopy> found = copies();
     ASSERT_EQ(found.size(), std::size(cases));
     for (size_t i = 0; i < found.size(); ++i) {
@@ -214,6 +213,9 @@ TEST_F(KeptCopies, ACopyOlderThanItsFileIsNotPutBackOverIt) {
               std::string::npos)
         << listed;
     EXPECT_NE(listed.find("  snapshot of " + hostPath("SAME.TXT") + "\n"), std::string::npos) << listed;
+    const std::string oldBytes = "  old bytes of " + hostPath("CHANGED.TXT") + ", before a save that did not complete";
+    EXPECT_NE(listed.find(oldBytes + "\n"), std::string::npos) << listed;
+    EXPECT_NE(listed.find(oldBytes + " (the file was changed after it)\n"), std::string::npos) << listed;
 
     for (unsigned number = 1; number <= std::size(cases); ++number) {
         SCOPED_TRACE(number);
