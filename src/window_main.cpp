@@ -9,6 +9,11 @@
 
 namespace {
 
+// --keys and --recover are the terminal program's, so the usage leaves them out.
+constexpr char USAGE[] =
+    "usage: quire-window [--unix | --dos] [--utf8 | --cp437] [+N] [FILE]\n"
+    "       quire-window --help | --version\n";
+
 constexpr char ABOUT[] =
     "\n"
     "The quire text editor in a window of its own: the PC's 80x25 text screen\n"
@@ -38,7 +43,7 @@ int main(int argc, char** argv) {
     if (!readCommandLine(PROGRAM, argc, argv, line)) return 2;
     switch (line.action) {
     case StartAction::Help:
-        std::fputs(commandUsage(PROGRAM), stdout);
+        std::fputs(USAGE, stdout);
         std::fputs(ABOUT, stdout);
         std::fputs(COMMAND_OPTIONS_HELP, stdout);
         std::fputs(MORE_OPTIONS, stdout);

@@ -38,6 +38,15 @@ sub|2|quire-window: 'sub' is a directory
 --version|0|
 EOF
 
+# The usage's second line names the options that stand alone: each is the
+# window program's own, not one it then refuses.
+standalone=$("$QUIRE" --help | sed -n 2p)
+[[ $standalone == *"quire-window --help"* ]] || fail "no stand-alone options in the usage: '$standalone'"
+for option in $(grep -o -- '--[a-z]*' <<<"$standalone"); do
+    err=$(cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 "$QUIRE" "$option" 2>&1 >/dev/null </dev/null); rc=$?
+    [[ $rc -ne 2 ]] && pass "the usage's $option is taken" || fail "the usage shows $option, which is refused: '$err'"
+done
+
 check "quire-window --version names the terminal program's version" \
     test "$("$QUIRE" --version)" = "quire-window ${version#quire }"
 err=$(cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 "$QUIRE" 2>&1 >/dev/null </dev/null); rc=$?
