@@ -74,6 +74,17 @@ inline constexpr auto UPPER_HALF_BYTES = [] {
     return table;
 }();
 
+// The byte of the upper-half glyph whose UTF-8 is `lead` and one continuing
+// byte, or when `three` is 1 an E2 and two; 0 for none, and for a lead
+// that begins no such glyph. Chooses with masks, not jumps.
+constexpr uint8_t upperHalfByteOf(uint32_t lead, uint32_t second, uint32_t third, uint32_t three) {
+    const uint32_t threeMask = 0u - three;
+    const uint32_t index = ((((lead & 0x1F) << 6) | (second & 0x3F)) & ~threeMask) |
+                           ((E2_AT + (((second & 0x3F) << 6) | (third & 0x3F))) & threeMask);
+    const uint32_t leads = three | static_cast<uint32_t>(lead - 0xC2 <= 0xDF - 0xC2);
+    return static_cast<uint8_t>(UPPER_HALF_BYTES[index] & (0u - leads));
+}
+
 }  // namespace cp437_detail
 
 // The code page 437 byte that stands for a code point as text, or -1 when
@@ -99,22 +110,18 @@ constexpr int unicodeToCp437(char32_t cp) {
 // and chooses between them with masks, not jumps, so that text full of
 // characters of every length is turned into bytes at the speed of a table.
 constexpr int cp437ByteOfUtf8(const uint8_t* s, size_t n, size_t& length) {
-    using namespace cp437_detail;
     const uint32_t lead = s[0];
     const uint32_t second = n > 1 ? s[1] : 0;
     const uint32_t third = n > 2 ? s[2] : 0;
     const uint32_t ascii = lead < 0x80;
-    const uint32_t two = lead - 0xC2 <= 0xDF - 0xC2;  // C2 ... DF; C0 and C1 begin only overlong forms
-    const uint32_t three = static_cast<uint32_t>(lead == 0xE2) & static_cast<uint32_t>((third & 0xC0) == 0x80);
-    const uint32_t twoMask = 0u - two;
-    const uint32_t index = ((((lead & 0x1F) << 6) | (second & 0x3F)) & twoMask) |
-                           ((E2_AT + (((second & 0x3F) << 6) | (third & 0x3F))) & ~twoMask);
-    const uint32_t b = UPPER_HALF_BYTES[index];
-    length = 3 - two - 2 * ascii;
-    const uint32_t upper = (two | three) & static_cast<uint32_t>((second & 0xC0) == 0x80) & static_cast<uint32_t>(b != 0);
+    const uint32_t three = lead == 0xE2;
+    const uint32_t b = cp437_detail::upperHalfByteOf(lead, second, third, three);
+    length = ascii ? 1 : 2 + three;
+    const uint32_t upper = static_cast<uint32_t>((second & 0xC0) == 0x80) &
+                           (static_cast<uint32_t>((third & 0xC0) == 0x80) | (1 - three)) & static_cast<uint32_t>(b != 0);
     const uint32_t asciiMask = 0u - ascii;
     const uint32_t bad = 0u - (1 - (ascii | upper));  // all ones unless ASCII or an upper-half glyph
-    return static_cast<int>((((lead & asciiMask) | (b & ~asciiMask))) | bad);
+    return static_cast<int>((lead & asciiMask) | (b & ~asciiMask) | bad);
 }
 
 // Every upper-half glyph lies in the ranges above and maps back to its byte.

@@ -128,24 +128,28 @@ const uint8_t* decodeText(const std::vector<uint8_t>& in, std::vector<uint8_t>& 
         if (next > STARTS + 2) break;
         const uint64_t taken = (uint64_t{1} << next) - 1;
         const uint64_t leads = high & ~continuing & taken;
-        // Each lead wants one byte after it, an E2 two; the byte at `next`
-        // must be wanted by none.
-        const uint64_t wanted = (leads << 1) | ((leads & equalBytesMask64(p, 0xE2)) << 2);
+        // Each lead wants one byte after it, an E2 two, and the bytes that
+        // continue a character are those and no others (the one at `next`
+        // neither): then each lead's character ends before the next lead,
+        // and the lookup needs only to see that it has a glyph.
+        const uint64_t e2s = equalBytesMask64(p, 0xE2);
+        const uint64_t wanted = (leads << 1) | ((leads & e2s) << 2);
         const uint64_t judged = (taken << 1) | 1;
-        bool fault = ((wanted ^ continuing) & judged) != 0;
-        size_t dropped = 0;  // bytes continuing the characters before
+        if (((wanted ^ continuing) & judged) != 0) break;
+        bool fault = false;
+        size_t dropped = 0;  // bytes continuing the characters before, never more than before the lead
         for (uint64_t starts = leads; starts != 0; starts &= starts - 1) {
             const unsigned s = static_cast<unsigned>(std::countr_zero(starts));
-            const int b = cp437ByteOfUtf8(p + s, 3, length);
-            // Past a character that is none, `dropped` would be no count.
-            if (b < 0) {
+            const uint32_t three = (e2s >> s) & 1;
+            const uint8_t b = cp437_detail::upperHalfByteOf(p[s], p[s + 1], p[s + 2], three);
+            if (b == 0) {
                 fault = true;
                 break;
             }
             uint8_t* at = o + s - dropped;
-            *at = static_cast<uint8_t>(b);
-            std::memcpy(at + 1, p + s + length, CHUNK);
-            dropped += length - 1;
+            *at = b;
+            std::memcpy(at + 1, p + s + 2 + three, CHUNK);
+            dropped += 1 + three;
         }
         if (fault) break;
         p += next;

@@ -95,4 +95,22 @@ TEST(CodePage437, Utf8TurnsIntoTheBytesItsCharactersHave) {
     EXPECT_EQ(found, 128u) << "each upper-half glyph once, in its shortest form";
 }
 
+// What the decoder asks once a chunk's masks show a lead and the bytes
+// that continue it: the glyph's byte for every lead and every two bytes
+// that may follow, or 0.
+TEST(CodePage437, ALeadAndTheBytesContinuingItTurnIntoTheirGlyphsByte) {
+    for (unsigned lead = 0x80; lead < 0x100; ++lead)
+        for (unsigned second = 0x80; second < 0xC0; ++second)
+            for (unsigned third = 0x80; third < 0xC0; ++third) {
+                const bool three = lead == 0xE2;
+                const uint8_t s[3] = {static_cast<uint8_t>(lead), static_cast<uint8_t>(second),
+                                      static_cast<uint8_t>(third)};
+                Utf8Char c = decodeUtf8(s, three ? 3 : 2);
+                const int b = c.kind == Utf8Char::Kind::Character ? unicodeToCp437(c.cp) : -1;
+                const unsigned want = b >= 0x80 ? static_cast<unsigned>(b) : 0;
+                ASSERT_EQ(cp437_detail::upperHalfByteOf(lead, second, third, three), want)
+                    << std::hex << lead << " " << second << " " << third;
+            }
+}
+
 }  // namespace

@@ -61,6 +61,16 @@ protected:
     static TextSurvey survey(const std::string& bytes) {
         return surveyText(FileBytes{std::vector<uint8_t>(bytes.begin(), bytes.end())});
     }
+    // The characters one after the other, with `inserted` before character
+    // `at`.
+    static std::string joined(const std::vector<std::string>& characters, size_t at, const std::string& inserted) {
+        std::string bytes;
+        for (size_t i = 0; i <= characters.size(); ++i) {
+            if (i == at) bytes += inserted;
+            if (i < characters.size()) bytes += characters[i];
+        }
+        return bytes;
+    }
 };
 
 TEST_F(Utf8FileTest, EveryUpperHalfCharacterIsReadAsItsByteAndWrittenBackAsItCame) {
@@ -165,8 +175,7 @@ TEST_F(Utf8FileTest, AFaultIsFoundWhereverItStandsInALongText) {
                                               "\xCE\xB1", "\xE2\x96\x91", "e", "\r\n", "\xC2\xBD", "f", "g"};
     std::vector<std::string> characters;
     for (size_t i = 0; i < 260; ++i) characters.push_back(pattern[i * 7 % pattern.size()]);
-    std::string text;
-    for (const std::string& c : characters) text += c;
+    const std::string text = joined(characters, 0, "");
     ASSERT_GT(text.size(), 400u);
     // The text alone comes back as it is.
     EXPECT_EQ(readAndWriteBack(text), text);
@@ -194,11 +203,7 @@ TEST_F(Utf8FileTest, AFaultIsFoundWhereverItStandsInALongText) {
         SCOPED_TRACE(f.what);
         unsigned line = 1, column = 1;
         for (size_t at = 0; at <= characters.size(); ++at) {
-            std::string bytes;
-            for (size_t i = 0; i < at; ++i) bytes += characters[i];
-            bytes += f.bytes;
-            for (size_t i = at; i < characters.size(); ++i) bytes += characters[i];
-            const TextSurvey s = survey(bytes);
+            const TextSurvey s = survey(joined(characters, at, f.bytes));
             ASSERT_EQ(s.fault, f.fault) << "before character " << at;
             ASSERT_EQ(static_cast<unsigned>(s.faultCharacter), static_cast<unsigned>(f.character)) << at;
             ASSERT_EQ(s.faultLine, line) << at;
@@ -248,18 +253,13 @@ TEST_F(Utf8FileTest, WhatTheLineRulesWouldChangeIsFoundWhereverItStands) {
                 const std::string& c = pattern[i * 5 % pattern.size()];
                 characters.push_back(c == "\n" && !f.lfEndsLines ? "\r\n" : c);
             }
-            std::string text;
-            for (const std::string& c : characters) text += c;
+            const std::string text = joined(characters, 0, "");
             ASSERT_EQ(survey(text).fault, TextFault::None);
             ASSERT_EQ(survey(text + "\r").fault, TextFault::LoneCr);
             unsigned line = 1, column = 1;
             bool afterEnd = false, endSeen = false;
             for (size_t at = 0; at <= characters.size(); ++at) {
-                std::string bytes;
-                for (size_t i = 0; i < at; ++i) bytes += characters[i];
-                bytes += f.bytes;
-                for (size_t i = at; i < characters.size(); ++i) bytes += characters[i];
-                const TextSurvey s = survey(bytes);
+                const TextSurvey s = survey(joined(characters, at, f.bytes));
                 const bool faulty = !f.onlyAfterALineEnd || afterEnd;
                 ASSERT_EQ(s.fault, faulty ? f.fault : TextFault::None) << "before character " << at;
                 if (faulty && (endSeen || !f.laterBeforeAnEnd)) {
