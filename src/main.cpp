@@ -43,7 +43,8 @@ bool onTerminal() {
 }
 
 // Told to end, the program keeps the document in a recovery file and says
-// where, once the terminal is back; so it does after a crash, as best it can.
+// where, once the terminal is back; so it does after a crash, as best it can,
+// from the crash handler.
 void writeRecoveryOnTermination(char* report) { reportRecovery("quire", report); }
 void keepDocumentOnCrash(char* report) { keepDocumentAfterCrash("quire", report); }
 

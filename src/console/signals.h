@@ -40,8 +40,8 @@ bool countTermination();
 
 // Installs the handler of every crash signal: on a stack of its own (a
 // stack overflow is a crash too), with every other signal held back, it
-// gives the display back with `giveBack` (async-signal-safe; may be null),
-// runs `hook` (may be null), writes its report to standard error and ends
+// runs `hook` (may be null), gives the display back with `giveBack`
+// (async-signal-safe; may be null), writes its report to standard error and ends
 // the process by the signal's default action (a core dump where it makes
 // one).
 void installCrashHandlers(CrashHook hook, void (*giveBack)());

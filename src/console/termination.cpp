@@ -57,11 +57,14 @@ void (*crashGiveBack)() = nullptr;
 alignas(16) char crashStack[64 * 1024];
 char crashReport[TERMINATION_REPORT_SIZE];
 
+// The copy goes before the display is given back: giving back a terminal
+// whose output is held up (flow control, a reader that stopped) blocks,
+// maybe for good, and the copy must not wait on it.
 void onCrash(int sig) {
     int savedErrno = errno;
-    if (crashGiveBack) crashGiveBack();
     crashReport[0] = 0;
     if (crashHook) crashHook(crashReport);
+    if (crashGiveBack) crashGiveBack();
     crashReport[TERMINATION_REPORT_SIZE - 1] = 0;
     for (size_t length = strnlen(crashReport, TERMINATION_REPORT_SIZE), done = 0; done < length;) {
         ssize_t n = write(STDERR_FILENO, crashReport + done, length - done);

@@ -19,8 +19,9 @@ using TerminationHook = void (*)(char* report);
 // (may be null), then prints the hook's report on standard error.
 void runTerminationHook(TerminationHook hook, void (*giveBack)());
 
-// The program's part of a crash, run from the signal handler once the
-// display is given back (console/signals.h): only async-signal-safe work,
+// The program's part of a crash, run from the signal handler before the
+// display is given back (console/signals.h), so never touching the
+// display: only async-signal-safe work,
 // and only with what memory holds (the heap may be broken). It may leave in
 // `report` (room for TERMINATION_REPORT_SIZE bytes) a zero-terminated line
 // for standard error, or leave it empty.

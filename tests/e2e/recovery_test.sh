@@ -2,8 +2,9 @@
 # Work kept when the editor is ended from outside: a recovery file that is
 # whole or absent, sent elsewhere by a full file system; none for a saved
 # document; two termination signals while the editor is busy still keep
-# the document; an idle snapshot survives kill -9, quire --recover lists
-# it, and File -> Exit removes it.
+# the document, a crash too while the terminal takes no output; an idle
+# snapshot survives kill -9, quire --recover lists it, and File -> Exit
+# removes it.
 source "$(dirname "$0")/lib.sh"
 
 state="$E2E_DIR/.local/state/quire"  # the panes' HOME is the scratch directory
@@ -79,6 +80,33 @@ for sig in HUP INT TERM USR1 USR2 ALRM VTALRM PROF XCPU IO PWR STKFLT RTMIN RTMA
     check "SIG$sig: and standard error says where" wait_until "tm capture-pane -p -J" "saved in $kept"
     rm -f "$kept"
 done
+send_line "clear; cd '$E2E_DIR'"
+
+# --- a crash while the terminal takes no output -----------------------------
+# With output stopped (flow control, as Ctrl-S stops it), giving the
+# terminal back blocks until it flows again: the copy is written first.
+dir="$E2E_DIR/stopped"
+mkdir -p "$dir"
+send_line "clear; cd '$dir'"
+run_quire
+send_keys -l "kept while stopped"
+wait_for "kept while stopped" || fail "stopped: typed text did not show"
+pane_tty=$(tm display -p '#{pane_tty}')
+flow() {
+    python3 -c 'import os, sys, termios
+fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)
+termios.tcflow(fd, getattr(termios, sys.argv[2]))' "$pane_tty" "$1"
+}
+E2E_CLEANUP=("flow TCOON" "${E2E_CLEANUP[@]}")
+pid=$(quire_pid)
+flow TCOOFF
+kill -SEGV "$pid"
+kept="$state/$(escaped "$dir/NONAME.DOC").save"
+check "stopped output: the crash copy is written all the same" wait_file_is "$kept" "kept while stopped"
+flow TCOON
+check "stopped output: quire ends once it flows again" wait_until "tm capture-pane -p -J" "quire-exit-139"
+check "stopped output: and says where the copy went" wait_until "tm capture-pane -p -J" "saved in $kept"
+rm -f "$kept"
 send_line "clear; cd '$E2E_DIR'"
 
 # --- a hang-up with nothing unsaved -----------------------------------------

@@ -56,8 +56,6 @@ void installHandlers() {
     signal(SIGXFSZ, SIG_IGN);
     signal(SIGPIPE, SIG_IGN);
 
-    // The terminal comes back first: whatever the hook manages, the user's
-    // shell is usable again.
     installCrashHandlers(crashHook, restoreSessionFromSignal);
 }
 

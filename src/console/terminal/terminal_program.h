@@ -6,8 +6,8 @@
 
 // Opens the session on standard input and output with the signal handlers
 // that restore the terminal on every way out; `onTermination` (may be null)
-// runs first on a termination, `onCrash` (may be null) once the terminal is
-// restored on a crash. False (with a line on stderr) when the terminal
+// runs first on a termination, `onCrash` (may be null) first on a crash,
+// before the terminal is restored. False (with a line on stderr) when the terminal
 // cannot be set up.
 bool openTerminal(TerminationHook onTermination, CrashHook onCrash);
 // `quire --keys`: shows each key as it is decoded until Esc comes twice in
