@@ -203,6 +203,75 @@ TEST_F(WinHostTest, AHardLinkedFileIsWrittenWhereItIsSoEveryNameSeesTheText) {
     EXPECT_EQ(entriesOf(scratch).size(), 2u) << "the copy of the old bytes is gone";
 }
 
+// The names entries of `dir` took while `act` ran, as the system tells of
+// new and renamed entries.
+template <typename Act>
+std::vector<std::wstring> namesTakenDuring(const std::wstring& dir, Act act) {
+    std::vector<std::wstring> names;
+    constexpr DWORD SHARED = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE watched = CreateFileW(dir.c_str(), FILE_LIST_DIRECTORY, SHARED, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+    if (watched == INVALID_HANDLE_VALUE) return names;
+    alignas(DWORD) static char changes[64 * 1024];
+    OVERLAPPED told{};
+    told.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    auto watch = [&] {
+        ResetEvent(told.hEvent);
+        return ReadDirectoryChangesW(watched, changes, sizeof changes, FALSE, FILE_NOTIFY_CHANGE_FILE_NAME, nullptr,
+                                     &told, nullptr);
+    };
+    bool watching = watch();
+    act();
+    DWORD got = 0;
+    // The changes come in one or more batches; a quiet half second ends them.
+    while (watching && WaitForSingleObject(told.hEvent, 500) == WAIT_OBJECT_0 &&
+           GetOverlappedResult(watched, &told, &got, FALSE) && got > 0) {
+        for (DWORD at = 0;;) {
+            auto* change = reinterpret_cast<FILE_NOTIFY_INFORMATION*>(changes + at);
+            if (change->Action == FILE_ACTION_ADDED || change->Action == FILE_ACTION_RENAMED_NEW_NAME)
+                names.emplace_back(change->FileName, change->FileNameLength / sizeof(wchar_t));
+            if (change->NextEntryOffset == 0) break;
+            at += change->NextEntryOffset;
+        }
+        watching = watch();
+    }
+    CancelIo(watched);
+    CloseHandle(told.hEvent);
+    CloseHandle(watched);
+    return names;
+}
+
+bool isWholeCopyNameOf(const std::wstring& name, const std::wstring& file) {
+    const std::wstring ending = L"-" + file + L".old";
+    return name.size() == 13 + ending.size() && name.compare(0, 7, L".quire-") == 0 &&
+           _wcsicmp(name.c_str() + 13, ending.c_str()) == 0;
+}
+
+// With nowhere else to keep them, the old bytes of a file written in place
+// go beside it; once whole they are named for the file, so that should the
+// save be killed before it is done, the next save there, clearing what
+// killed saves left, keeps them.
+TEST_F(WinHostTest, OldBytesKeptBesideAFileTakeANameNoClearingTouches) {
+    ASSERT_TRUE(scratch.write(L"first.txt", "old"));
+    if (!CreateHardLinkW(scratch.wide(L"second.txt").c_str(), scratch.wide(L"first.txt").c_str(), nullptr))
+        GTEST_SKIP() << "no hard links here";
+    std::vector<std::wstring> taken = namesTakenDuring(scratch.wide(), [] { ASSERT_TRUE(save("FIRST.TXT", "new")); });
+    auto wholeCopy = [](const std::wstring& name) { return isWholeCopyNameOf(name, L"first.txt"); };
+    EXPECT_TRUE(std::any_of(taken.begin(), taken.end(), wholeCopy))
+        << "the whole copy took no name of its own; names taken: " << testing::PrintToString(taken);
+
+    // What a save killed while copying leaves, and what one killed while
+    // writing leaves.
+    ASSERT_TRUE(scratch.write(L".quire-HALF00", "o"));
+    ASSERT_TRUE(scratch.write(L".quire-WHOLE0-first.txt.old", "new"));
+    ASSERT_TRUE(save("FIRST.TXT", "newer"));
+    EXPECT_EQ(scratch.read(L"second.txt"), "newer");
+    std::vector<std::wstring> left = entriesOf(scratch);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::wstring>{L".quire-WHOLE0-first.txt.old", L"first.txt", L"second.txt"}));
+    EXPECT_EQ(scratch.read(L".quire-WHOLE0-first.txt.old"), "new");
+}
+
 TEST_F(WinHostTest, PrivateFilesAppearWholeUnderTheirNameOrNotAtAll) {
     std::string dir = scratch.host();
     std::string target = scratch.host("kept.save");

@@ -49,6 +49,8 @@ struct HostFile {
 constexpr size_t FLUSH_SIZE = 64 * 1024;
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr int TEMPORARY_TRIES = 100;
+// The longest name an entry takes, in UTF-16 units (bounded by its UTF-8).
+constexpr size_t MAX_NAME_LENGTH = 255;
 // What a saved file keeps of the old one's attributes (a read-only one is
 // never saved over).
 constexpr DWORD KEPT_ATTRIBUTES = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
@@ -177,7 +179,8 @@ bool copyWhole(HANDLE from, HANDLE to) {
 struct OldBytes {
     HANDLE handle = INVALID_HANDLE_VALUE;
     std::string path;
-    bool beside = false;  // in the target's own directory
+    std::string wholeName;  // the name it takes once whole on disk
+    bool beside = false;    // in the target's own directory
 };
 
 // A copy of old bytes in the place keepOldBytesIn() named carries this
@@ -189,6 +192,9 @@ constexpr char PART_MARK[] = "~";
 bool isLeftPartialCopy(const std::string& name) {
     return isOwnTemporaryName(name.c_str()) && name.size() > TEMPORARY_PREFIX_LENGTH && name.back() == PART_MARK[0];
 }
+// And a whole one beside the target, after "-" and the target's name.
+constexpr char OLD_BESIDE_SUFFIX[] = ".old";
+
 bool isLeftSaveTemporary(const std::string& name) {
     return isOwnTemporaryName(name.c_str()) && name.size() == TEMPORARY_PREFIX_LENGTH;
 }
@@ -211,12 +217,12 @@ void removeLeftTemporaries(const std::string& dir, bool (*left)(const std::strin
     FindClose(search);
 }
 
-// Copies the target whole into `copy` and flushes it; a copy in the place
-// keepOldBytesIn() named then takes its name without PART_MARK.
+// Copies the target whole into `copy` and flushes it; it then takes
+// `copy.wholeName`, never over a file that has it.
 bool fillOldBytes(OldBytes& copy, HANDLE target) {
     bool whole = copy.handle != INVALID_HANDLE_VALUE && copyWhole(target, copy.handle) && FlushFileBuffers(copy.handle);
-    if (whole && !copy.beside) {
-        std::string named = copy.path.substr(0, copy.path.size() - (sizeof PART_MARK - 1));
+    if (whole) {
+        const std::string& named = copy.wholeName;
         whole = MoveFileExW(winPath(copy.path).c_str(), winPath(named).c_str(), MOVEFILE_WRITE_THROUGH) != 0;
         if (whole) copy.path = named;
     }
@@ -235,10 +241,19 @@ bool keepOldBytes(const HostFile& file, HANDLE target, OldBytes& copy) {
         CreateDirectoryW(winPath(file.keepDirectory).c_str(), nullptr);
         removeLeftTemporaries(file.keepDirectory, isLeftPartialCopy);
         copy.handle = createTemporary(file.keepDirectory, copy.path, "-" + file.keepName + PART_MARK);
+        copy.wholeName = copy.path.substr(0, copy.path.size() - (sizeof PART_MARK - 1));
         if (fillOldBytes(copy, target)) return true;
     }
+    // Beside the target the copy is made under a save's temporary name,
+    // which the next save there clears away while the file is untouched,
+    // and takes a name of its own only once whole: from then on it may be
+    // the one whole copy of the file, and nothing ever removes it but the
+    // save that made it, once done.
     copy.handle = createTemporary(parentOf(file.target), copy.path);
     copy.beside = true;
+    std::string base = file.target.substr(file.target.rfind('/') + 1);
+    if (TEMPORARY_PREFIX_LENGTH + 1 + base.size() + sizeof OLD_BESIDE_SUFFIX - 1 > MAX_NAME_LENGTH) base.clear();
+    copy.wholeName = copy.path + "-" + base + OLD_BESIDE_SUFFIX;
     return fillOldBytes(copy, target);
 }
 
