@@ -36,7 +36,7 @@ constexpr char MORE_OPTIONS[] =
 
 // Told to end, the program keeps the document in a recovery file and says
 // where, once the console is given back; so it does after a crash, as best
-// it can.
+// it can, from the crash filter.
 void writeRecoveryOnTermination(char* report) { reportRecovery(PROGRAM, report); }
 void keepDocumentOnCrash(char* report) { keepDocumentAfterCrash(PROGRAM, report); }
 

@@ -33,7 +33,9 @@
 //                                fault, at an address where nothing is
 //                                mapped, or abort, in the C library's
 //                                abort()); status 0 when quire.exe ended by
-//                                that crash and the console is as it was
+//                                that crash and the console is as it was,
+//                                and says what the state directory held of
+//                                FILE when the console was given back
 //   inject_keys --short PATH     prints the 8.3 short name of PATH's entry
 #include <windows.h>
 #include <tlhelp32.h>
@@ -697,6 +699,51 @@ constexpr Crash CRASHES[] = {
 constexpr ULONG_PTR UNMAPPED_ADDRESS = 0x10;
 constexpr DWORD CRASH_WAIT_MS = 30000;
 
+// The size of the newest copy of `file` (in the current directory) that
+// the state directory holds, or -1: named, as the kept copies are, for its
+// whole path, here the name of the directory above and the file's name.
+LONGLONG crashCopySize(const wchar_t* file) {
+    wchar_t state[MAX_PATH], here[MAX_PATH];
+    DWORD n = GetEnvironmentVariableW(L"LOCALAPPDATA", state, MAX_PATH);
+    DWORD m = GetCurrentDirectoryW(MAX_PATH, here);
+    if (n == 0 || n >= MAX_PATH || m == 0 || m >= MAX_PATH) return -1;
+    std::wstring above(here, m);
+    size_t last = above.find_last_of(L'\\');
+    if (last == std::wstring::npos || last == 0) return -1;
+    above.resize(last);
+    above = above.substr(above.find_last_of(L'\\') + 1);
+    std::wstring pattern = std::wstring(state, n) + L"\\quire\\*" + above + L"*" + file + L".save";
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return -1;
+    LONGLONG size = -1;
+    do {
+        // Not one being written, under a temporary name.
+        if (std::wcsncmp(found.cFileName, L".quire-", 7) != 0)
+            size = (LONGLONG{found.nFileSizeHigh} << 32) | found.nFileSizeLow;
+    } while (size < 0 && FindNextFileW(search, &found));
+    FindClose(search);
+    return size;
+}
+
+// Watches the console from the crash on until it is given back (its input
+// mode or title are the ones from before quire.exe), and tells what the
+// state directory then held of `file`: the copy must not wait on the
+// console. Told once quire.exe has ended, so that its own lines do not
+// come in between.
+std::string copyWhenGivenBack(const ConsoleState& before, HANDLE quire, const wchar_t* file) {
+    ULONGLONG until = GetTickCount64() + CRASH_WAIT_MS;
+    while (WaitForSingleObject(quire, 0) == WAIT_TIMEOUT && GetTickCount64() < until) {
+        ConsoleState now;
+        if (readState(now) && (now.inputMode == before.inputMode || std::wcscmp(now.title, before.title) == 0)) {
+            LONGLONG size = crashCopySize(file);
+            if (size < 0) return "the console was given back before the copy of the document was written; ";
+            return "the console was given back with a copy of " + std::to_string(size) + " bytes kept; ";
+        }
+    }
+    return "quire.exe ended before the console was seen given back; ";
+}
+
 // Starts a thread of quire.exe's own that crashes as a stray call in the
 // program would; status 0 when quire.exe then ends by that crash and the
 // console is as it was.
@@ -720,8 +767,9 @@ int runCrash(const wchar_t* name, const wchar_t* program, const wchar_t* file) {
         return 1;
     }
     CloseHandle(thread);
+    std::string copy = copyWhenGivenBack(before, child.hProcess, file);
     if (WaitForSingleObject(child.hProcess, CRASH_WAIT_MS) != WAIT_OBJECT_0) {
-        std::printf("quire.exe had not ended %lu ms after the %ls; ", CRASH_WAIT_MS, crash->name);
+        std::printf("%squire.exe had not ended %lu ms after the %ls; ", copy.c_str(), CRASH_WAIT_MS, crash->name);
         TerminateProcess(child.hProcess, 1);
         WaitForSingleObject(child.hProcess, INFINITE);
         consoleGivenBack(before);
@@ -729,7 +777,7 @@ int runCrash(const wchar_t* name, const wchar_t* program, const wchar_t* file) {
     }
     DWORD status = 0;
     GetExitCodeProcess(child.hProcess, &status);
-    std::printf("quire.exe ended with status %08lX after the %ls; ", status, crash->name);
+    std::printf("%squire.exe ended with status %08lX after the %ls; ", copy.c_str(), status, crash->name);
     return consoleGivenBack(before) && status == crash->status ? 0 : 1;
 }
 

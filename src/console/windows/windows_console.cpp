@@ -10,8 +10,8 @@
 // log-off or shutdown returns, Windows ends the process, and with it a
 // recovery file still being written.
 //
-// A crash keeps what it can: the crash filter gives the console back and
-// has the program keep the document as the store holds it, then lets the
+// A crash keeps what it can: the crash filter has the program keep the
+// document as the store holds it, gives the console back, then lets the
 // crash take its course.
 #include <csignal>
 #include <cstdio>
@@ -99,12 +99,15 @@ void onSessionEnd() { holdWhileEnding(true); }
 void onCloseAsked() { SetEvent(endRequested); }
 
 // The document as the store holds it, the console given back and the
-// report shown: nothing allocated, for the heap may be what broke.
+// report shown: nothing allocated, for the heap may be what broke. The copy
+// goes first: giving the console back writes to it, and a console whose
+// output is held up (a selection being made, a paused reader) blocks that
+// write, and the copy must not wait on it.
 void keepAfterCrash() {
     static char report[TERMINATION_REPORT_SIZE];
-    giveConsoleBack();
     report[0] = 0;
     if (crashHook) crashHook(report);
+    giveConsoleBack();
     report[TERMINATION_REPORT_SIZE - 1] = 0;
     if (report[0] != 0) writeErrorText(report);
 }

@@ -15,8 +15,8 @@ void useUtf8Output();
 // Takes the console, with the handlers that give it back on every way out;
 // `onTermination` (may be null) runs first when the program is told to end
 // (the console closed, log-off, shutdown, Ctrl-Break), `onCrash` (may be
-// null) once the console is given back after a crash. False (with a line
-// on stderr) when standard input and output are no console.
+// null) first on a crash, before the console is given back. False (with a
+// line on stderr) when standard input and output are no console.
 [[nodiscard]] bool openConsole(TerminationHook onTermination, CrashHook onCrash);
 // `quire --keys`: shows each key as it is read until Esc comes twice in a
 // row; returns the exit status.
