@@ -17,7 +17,8 @@ chmod 711 "$E2E_DIR"
 other_state="$E2E_DIR/other-state"
 mkdir -p "$other_state"
 chown 65534:65534 "$other_state"
-as_other="env XDG_STATE_HOME='$other_state' setpriv --reuid=65534 --regid=65534 --clear-groups"
+other="setpriv --reuid=65534 --regid=65534 --clear-groups"
+as_other="env XDG_STATE_HOME='$other_state' $other"
 
 OLD='the old text\r\nits second line\r\n'
 e2e_start_shell
@@ -172,7 +173,9 @@ while read -r name dir file prefix <&3; do
     else
         chmod 1777 "$E2E_DIR/$dir" && chmod 666 "$E2E_DIR/$dir/$file"
     fi
-    prefix="${prefix//AS_OTHER/$as_other} env XDG_STATE_HOME=/dev/null"
+    # The environment is set before the change of user: what runs after it
+    # may not reach a quire built inside root's own home.
+    prefix="env XDG_STATE_HOME=/dev/null ${prefix//AS_OTHER/$other}"
     killed_save "$name, no state" "$E2E_DIR/$dir/$file" "$prefix" any
     killed_save "$name, no state" "$E2E_DIR/$dir/$file" "$prefix"
     check "$name, no state: the file is as it was" file_is "$E2E_DIR/$dir/$file" "$OLD"
