@@ -22,6 +22,19 @@ namespace {
 
 void startFresh() { startFreshEditor(); }
 
+// Times start-up with `dir` as the working directory, then forgets the
+// names worked out there.
+void timeStartsIn(benchmark::State& state, const std::string& dir) {
+    {
+        WorkingDirectory entered(dir);
+        for (auto _ : state) {
+            startFresh();
+            benchmark::DoNotOptimize(screen.cells[24][0]);
+        }
+    }
+    resetDosForTests();
+}
+
 // Where the benchmark binary was started, as the program would be.
 void BM_StartEditor(benchmark::State& state) {
     for (auto _ : state) {
@@ -47,14 +60,7 @@ void BM_StartEditorDeep(benchmark::State& state) {
         dir += "/level" + std::to_string(level);
         mkdir(dir.c_str(), 0700);
     }
-    {
-        WorkingDirectory entered(dir);
-        for (auto _ : state) {
-            startFresh();
-            benchmark::DoNotOptimize(screen.cells[24][0]);
-        }
-    }
-    resetDosForTests();
+    timeStartsIn(state, dir);
 }
 BENCHMARK(BM_StartEditorDeep)->Args({1, 0})->Args({6, 0})->Args({6, 200});
 
@@ -71,14 +77,7 @@ void BM_StartEditorBesideLongNames(benchmark::State& state) {
     for (int s = 0; s < siblings; ++s) mkdir((base.path() / ("a-test-folder-" + std::to_string(s))).c_str(), 0700);
     std::string dir = base.path() / "ptybench-data";
     mkdir(dir.c_str(), 0700);
-    {
-        WorkingDirectory entered(dir);
-        for (auto _ : state) {
-            startFresh();
-            benchmark::DoNotOptimize(screen.cells[24][0]);
-        }
-    }
-    resetDosForTests();
+    timeStartsIn(state, dir);
 }
 BENCHMARK(BM_StartEditorBesideLongNames)->Arg(500)->Unit(benchmark::kMicrosecond);
 

@@ -17,6 +17,7 @@
 #include <ctime>
 #include <string>
 
+#include "host/bounded_text.h"
 #include "host/dos.h"
 #include "host/dos_host.h"
 
@@ -66,15 +67,6 @@ size_t textLength(const char* s) {
     size_t n = 0;
     while (s[n] != 0) ++n;
     return n;
-}
-
-bool appendText(char* out, size_t room, size_t& length, const char* text) {
-    for (; *text; ++text) {
-        if (length + 1 >= room) return false;
-        out[length++] = *text;
-    }
-    out[length] = 0;
-    return true;
 }
 
 // Whether a missing directory may be made in one that `owner` owns: one

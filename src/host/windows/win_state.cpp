@@ -4,6 +4,7 @@
 #include <ctime>
 #include <string>
 
+#include "host/bounded_text.h"
 #include "host/dos.h"
 #include "host/windows/win_paths.h"
 
@@ -90,15 +91,6 @@ bool makeDirectoriesFromCrash(const char* directory) {
         path[i] = L'\\';
     }
     return CreateDirectoryW(path, nullptr) || isDirectoryFixed(path);
-}
-
-bool appendText(char* out, size_t room, size_t& length, const char* text) {
-    for (; *text; ++text) {
-        if (length + 1 >= room) return false;
-        out[length++] = *text;
-    }
-    out[length] = 0;
-    return true;
 }
 
 }  // namespace
